@@ -1,0 +1,160 @@
+#include "platform/Audio.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include "platform/Clock.h"
+#include "platform/Log.h"
+#include "platform/Paths.h"
+
+namespace lx {
+
+namespace {
+constexpr int kChannels = 32;
+constexpr int kMusicChannels = 4;  // reserved 0..3, so a track can fade out while the next fades in
+bool g_channelUsed[kChannels] = {};
+}  // namespace
+
+AudioClip::~AudioClip() {
+    if (chunk && Audio::Available()) Mix_FreeChunk(chunk);
+}
+
+bool Audio::Init() {
+    if (_open) return true;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        LogInfo() << "audio: no audio subsystem (" << SDL_GetError() << "), running silently";
+        return false;
+    }
+    Mix_Init(MIX_INIT_OGG);
+    if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
+        LogInfo() << "audio: cannot open a device (" << Mix_GetError() << "), running silently";
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
+    Uint16 format = 0;
+    Mix_QuerySpec(&_freq, &format, &_channels);
+    _bytesPerSample = SDL_AUDIO_BITSIZE(format) / 8;
+    Mix_AllocateChannels(kChannels);
+    Mix_ReserveChannels(kMusicChannels);
+    _open = true;
+    LogInfo() << "audio: device open at " << _freq << " Hz";
+    return true;
+}
+
+void Audio::Shutdown() {
+    if (!_open) return;
+    Mix_HaltChannel(-1);
+    _clips.clear();
+    Mix_CloseAudio();
+    Mix_Quit();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    _open = false;
+}
+
+// Reads a WAV header's data length when the mixer is closed, so lengths stay right silently.
+static float WavLength(const std::string& path) {
+    SDL_AudioSpec spec;
+    Uint8* buf = nullptr;
+    Uint32 len = 0;
+    if (!SDL_LoadWAV(path.c_str(), &spec, &buf, &len)) return 0;
+    SDL_FreeWAV(buf);
+    int bytes = SDL_AUDIO_BITSIZE(spec.format) / 8 * spec.channels;
+    return bytes > 0 ? float(len) / float(bytes * spec.freq) : 0;
+}
+
+std::shared_ptr<AudioClip> Audio::LoadClip(const std::string& name) {
+    if (auto it = _clips.find(name); it != _clips.end())
+        if (auto c = it->second.lock()) return c;
+    if (name.empty() || name.find("..") != std::string::npos || name[0] == '/') return nullptr;
+    std::string path;
+    for (const char* ext : {".ogg", ".wav"}) {
+        std::string p = Paths::InAssets("sounds/" + name + ext);
+        if (std::filesystem::exists(p)) { path = p; break; }
+    }
+    if (path.empty()) {
+        LogError() << "audio: no clip named " << name;
+        return nullptr;
+    }
+    auto clip = std::make_shared<AudioClip>();
+    clip->name = name;
+    if (_open) {
+        clip->chunk = Mix_LoadWAV(path.c_str());
+        if (!clip->chunk) {
+            LogError() << "audio: cannot decode " << path << ": " << Mix_GetError();
+            return nullptr;
+        }
+        clip->length = float(clip->chunk->alen) / float(_bytesPerSample * _channels * _freq);
+    } else {
+        clip->length = WavLength(path);
+    }
+    _clips[name] = clip;
+    return clip;
+}
+
+void Audio::UnloadAll() { _clips.clear(); }
+
+void Audio::SetGroupVolumeDb(const std::string& group, float db) { _groupDb[group] = db; }
+float Audio::GroupVolumeDb(const std::string& group) {
+    auto it = _groupDb.find(group);
+    return it == _groupDb.end() ? 0.f : it->second;
+}
+float Audio::GroupGain(const std::string& group) {
+    float db = GroupVolumeDb(group);
+    if (db <= -80) return 0;
+    return std::min(1.f, std::pow(10.f, db / 20.f));
+}
+
+int Audio::AcquireChannel(bool music) {
+    if (!_open) return -1;
+    int from = music ? 0 : kMusicChannels, to = music ? kMusicChannels : kChannels;
+    for (int i = from; i < to; ++i)
+        if (!g_channelUsed[i] && !Mix_Playing(i)) { g_channelUsed[i] = true; return i; }
+    return -1;
+}
+
+void Audio::ReleaseChannel(int channel) {
+    if (channel < 0 || channel >= kChannels) return;
+    if (_open) Mix_HaltChannel(channel);
+    g_channelUsed[channel] = false;
+}
+
+void AudioSource::Play() {
+    if (!clip) return;
+    if (_channel < 0) _channel = Audio::AcquireChannel(group == "Music");
+    _time = 0;
+    _playing = true;
+    if (_channel >= 0 && clip->chunk) {
+        ApplyVolume();
+        Mix_PlayChannel(_channel, clip->chunk, loop ? -1 : 0);
+    }
+}
+
+void AudioSource::Stop() {
+    _playing = false;
+    Audio::ReleaseChannel(_channel);
+    _channel = -1;
+}
+
+void AudioSource::ApplyVolume() {
+    if (_channel < 0) return;
+    float v = std::clamp(volume, 0.f, 1.f) * Audio::GroupGain(group);
+    Mix_Volume(_channel, int(std::lround(v * MIX_MAX_VOLUME)));
+}
+
+void AudioSource::Update() {
+    if (!_playing) return;
+    _time += Time::DeltaTime();
+    if (!loop && clip && _time >= clip->length) {
+        Stop();
+        return;
+    }
+    ApplyVolume();
+}
+
+void AudioSource::OnDisable() { Stop(); }
+void AudioSource::OnDestroy() { Stop(); }
+
+}  // namespace lx

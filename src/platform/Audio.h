@@ -1,0 +1,67 @@
+#pragma once
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/Component.h"
+
+struct Mix_Chunk;
+
+namespace lx {
+
+// A decoded sound (WAV/OGG) loaded by name from assets/sounds/.
+struct AudioClip {
+    std::string name;
+    Mix_Chunk* chunk = nullptr;  // null when audio is unavailable; the length is still known
+    float length = 0;            // seconds
+    ~AudioClip();
+};
+
+// The audio device and the mixer groups ("Sound", "Music"), each with its own volume in dB
+// (−80 = silent). If no device can be opened the game runs silently: clips still load their
+// lengths and sources still keep time, so every timed behaviour is the same.
+class Audio {
+public:
+    static bool Init();
+    static void Shutdown();
+    static bool Available() { return _open; }
+    static std::shared_ptr<AudioClip> LoadClip(const std::string& name);
+    static void SetGroupVolumeDb(const std::string& group, float db);
+    static float GroupVolumeDb(const std::string& group);
+    static float GroupGain(const std::string& group);  // linear 0..1
+    static void UnloadAll();
+    // Internal: channel bookkeeping for AudioSource.
+    static int AcquireChannel(bool music);
+    static void ReleaseChannel(int channel);
+private:
+    static inline bool _open = false;
+    static inline int _freq = 44100, _channels = 2, _bytesPerSample = 2;
+    static inline std::map<std::string, float> _groupDb;
+    static inline std::map<std::string, std::weak_ptr<AudioClip>> _clips;
+};
+
+// Plays one clip on one mixer channel, routed to a group. Time is kept by the frame clock,
+// not by the device, so headless runs behave exactly like real ones.
+class AudioSource : public Component {
+public:
+    std::shared_ptr<AudioClip> clip;
+    std::string group = "Sound";
+    bool loop = false;
+    float volume = 1;  // 0..1, multiplied by the group's gain
+
+    void Play();
+    void Stop();
+    bool IsPlaying() const { return _playing; }
+    float Time() const { return _time; }
+
+    void Update() override;
+    void OnDisable() override;
+    void OnDestroy() override;
+private:
+    void ApplyVolume();
+    bool _playing = false;
+    float _time = 0;
+    int _channel = -1;
+};
+
+}  // namespace lx
