@@ -1,0 +1,51 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/AppOptions.h"
+#include "platform/Automation.h"
+
+namespace lx {
+
+class Renderer;
+
+// The frame loop. One frame: events -> input -> dispatcher -> component updates -> routines ->
+// tweens -> render. Works as a blocking desktop loop (Run) or one frame per call (Frame), so a
+// browser build can drive it from its own main loop.
+class App {
+public:
+    static App& Instance();
+    bool Init(const AppOptions& options, std::string& error);
+    void Frame();
+    int Run();
+    void Quit(int exitCode = 0);
+    bool Running() const { return _running; }
+    void Shutdown();
+    Renderer* GetRenderer() const { return _renderer.get(); }
+    const AppOptions& Options() const { return _options; }
+    bool Headless() const { return _options.headless; }
+    // Renders the current scene and saves it as PNG.
+    bool ScreenshotNow(const std::string& path, std::string& error);
+    void RequestRedraw() { _forceRedraw = true; }
+
+    // Game hooks.
+    std::function<void()> onQuit;          // before shutdown: flush state
+    std::function<void()> onFocusLost;     // the player may just close the window: flush state
+    std::function<void()> onFrame;         // after updates, before render (play-time, services)
+
+private:
+    void PumpEvents();
+    bool SomethingAnimates() const;
+    AppOptions _options;
+    std::unique_ptr<Renderer> _renderer;
+    std::unique_ptr<Automation> _automation;
+    bool _running = false;
+    bool _forceRedraw = true;
+    bool _busy = true;  // last frame drew or something animates
+    int _exitCode = 0;
+    uint64_t _lastCounter = 0;
+    int _frames = 0;
+};
+
+}  // namespace lx

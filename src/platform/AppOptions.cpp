@@ -1,0 +1,66 @@
+#include "platform/AppOptions.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/Clock.h"
+
+namespace lx {
+
+std::string AppOptions::Usage() {
+    return "usage: lexorra [--headless] [--data-dir DIR] [--now YYYY-MM-DDTHH:MM:SS] [--seed N]\n"
+           "               [--script FILE] [--screenshot FILE.png] [--config FILE] [--ads fail|dismiss]\n"
+           "               [--window WxH]\n";
+}
+
+bool AppOptions::Parse(int argc, char** argv, std::string& error) {
+    auto value = [&](int& i, const std::string& flag, std::string& out) {
+        std::string a = argv[i];
+        if (a.size() > flag.size() && a.compare(0, flag.size() + 1, flag + "=") == 0) {
+            out = a.substr(flag.size() + 1);
+            return true;
+        }
+        if (i + 1 >= argc) { error = flag + " needs a value"; return false; }
+        out = argv[++i];
+        return true;
+    };
+    auto is = [&](int i, const char* flag) {
+        std::string a = argv[i], f = flag;
+        return a == f || a.rfind(f + "=", 0) == 0;
+    };
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i], v;
+        if (a == "--headless") headless = true;
+        else if (is(i, "--data-dir")) { if (!value(i, "--data-dir", dataDir)) return false; }
+        else if (is(i, "--now")) {
+            if (!value(i, "--now", now)) return false;
+            if (!DateTime::ParseIso(now)) { error = "--now wants YYYY-MM-DDTHH:MM:SS, got " + now; return false; }
+        }
+        else if (is(i, "--seed")) {
+            if (!value(i, "--seed", v)) return false;
+            char* end = nullptr;
+            seed = std::strtoull(v.c_str(), &end, 10);
+            if (!end || *end) { error = "--seed wants a number"; return false; }
+        }
+        else if (is(i, "--script")) { if (!value(i, "--script", script)) return false; }
+        else if (is(i, "--screenshot")) { if (!value(i, "--screenshot", screenshot)) return false; }
+        else if (is(i, "--config")) { if (!value(i, "--config", config)) return false; }
+        else if (is(i, "--ads")) {
+            if (!value(i, "--ads", ads)) return false;
+            if (ads != "fail" && ads != "dismiss" && ads != "complete") { error = "--ads wants fail or dismiss"; return false; }
+            if (ads == "complete") ads.clear();
+        }
+        else if (is(i, "--window")) {
+            if (!value(i, "--window", v)) return false;
+            if (std::sscanf(v.c_str(), "%dx%d", &windowWidth, &windowHeight) != 2 || windowWidth < 100 || windowHeight < 100) {
+                error = "--window wants WIDTHxHEIGHT";
+                return false;
+            }
+        }
+        else if (a == "--help" || a == "-h") { error = "help"; return false; }
+        else rest.push_back(a);
+    }
+    return true;
+}
+
+}  // namespace lx

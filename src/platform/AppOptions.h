@@ -1,0 +1,26 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace lx {
+
+// Command line of the game (and of tools that start the engine).
+struct AppOptions {
+    bool headless = false;
+    std::string dataDir;
+    std::string now;          // ISO local date-time for the wall clock
+    std::optional<uint64_t> seed;
+    std::string script;       // automation script
+    std::string screenshot;   // render one frame to this PNG and exit
+    std::string config;       // configuration file overriding the built-in defaults
+    std::string ads;          // automation: "", "fail" or "dismiss"
+    int windowWidth = 540, windowHeight = 960;
+    std::vector<std::string> rest;
+    // Parses argv; on a bad argument returns false with `error` set.
+    bool Parse(int argc, char** argv, std::string& error);
+    static std::string Usage();
+};
+
+}  // namespace lx

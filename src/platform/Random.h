@@ -1,0 +1,24 @@
+#pragma once
+#include <cstdint>
+#include <random>
+
+namespace lx {
+
+// The game's random source: seeded from --seed in automation so runs repeat exactly.
+class Random {
+public:
+    static void Seed(uint64_t seed) { Engine().seed(seed); }
+    static std::mt19937_64& Engine() { static std::mt19937_64 e{std::random_device{}()}; return e; }
+    // [min, max) like the engine the game was designed on; min when max <= min.
+    static int Range(int min, int max) {
+        if (max <= min) return min;
+        return std::uniform_int_distribution<int>(min, max - 1)(Engine());
+    }
+    static float Range(float min, float max) {
+        if (max <= min) return min;
+        return std::uniform_real_distribution<float>(min, max)(Engine());
+    }
+    static float Value() { return Range(0.f, 1.f); }
+};
+
+}  // namespace lx
