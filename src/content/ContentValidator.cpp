@@ -1,0 +1,223 @@
+#include "content/ContentValidator.h"
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "content/ChallengeEndData.h"
+#include "content/IData.h"
+#include "content/LexorraData.h"
+#include "content/RiddlesData.h"
+#include "content/WordPetalsData.h"
+
+namespace lx {
+
+namespace {
+constexpr int kMaxLettersPerRow = 16;
+constexpr size_t kMaxEndTextLength = 90;
+
+std::string Upper(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+    return s;
+}
+
+std::vector<std::string> Words(const std::string& text) {
+    std::vector<std::string> out;
+    std::string cur;
+    for (char ch : text) {
+        if (std::isalpha((unsigned char)ch)) cur += char(std::toupper((unsigned char)ch));
+        else { if (!cur.empty()) out.push_back(cur); cur.clear(); }
+    }
+    if (!cur.empty()) out.push_back(cur);
+    return out;
+}
+}  // namespace
+
+std::vector<ContentValidator::TableSpec> ContentValidator::ShippedTables() {
+    std::vector<TableSpec> t = {
+        {"Data/puzzles_data", Kind::Main, 1, 271, "Sprites/PuzzleImages/"},
+        {"Data/Dingbats", Kind::FourColumn, 1, 40, "Sprites/DingbatsPuzzleImages/"},
+        {"Data/WordPetals", Kind::WordPetals, 1, 40, ""},
+        {"Data/HardLevelsRewarded", Kind::FourColumn, 0, 20, "Sprites/HardLevelsImages/"},
+        {"Data/HardLevelsNonRewarded", Kind::FourColumn, 1, 20, "Sprites/NonRewardedHardLevelImages/"},
+        {"Data/ExtremeLevels", Kind::FourColumn, 1, 20, "Sprites/ExtremeChallengeLevelImages/"},
+        {"Data/DailyChallenge", Kind::FourColumn, 1, 30, "Sprites/DailyChallengeLevelImages/"},
+        {"Data/Riddles", Kind::Riddles, 1, 20, ""},
+        {"Data/ChallengeEndTexts", Kind::EndTexts, 0, 8, ""},
+    };
+    for (const char* set : {"Animal", "FruitsAndVeggies", "CarBrands", "GirlNames", "FlowerNames", "BoyNames", "Movies"})
+        t.push_back({std::string("Data/") + set, Kind::FourColumn, 1, 20, std::string("Sprites/ChallengePuzzleImages/") + set + "/"});
+    return t;
+}
+
+std::pair<std::string, std::string> ContentValidator::SplitRows(const std::string& a) {
+    if (a.size() > 17 && a[17] == ' ') return {a.substr(0, 17), a.substr(18)};
+    for (int p = kMaxLettersPerRow; p >= 1; --p)
+        if (p < int(a.size()) && a[p] == ' ') return {a.substr(0, p), a.substr(p + 1)};
+    return {"", ""};
+}
+
+std::string ContentValidator::CheckAnswer(const std::string& answer) {
+    if (answer.empty()) return "empty answer";
+    for (char ch : answer)
+        if (!(std::isalpha((unsigned char)ch) && (unsigned char)ch < 128) && ch != ' ')
+            return "answer \"" + answer + "\" has a character other than A-Z and blanks";
+    if (answer.front() == ' ' || answer.back() == ' ' || answer.find("  ") != std::string::npos)
+        return "answer \"" + answer + "\" has a leading, trailing or double blank";
+    bool multiWord = answer.find(' ') != std::string::npos;
+    if (!multiWord) {
+        if (answer.size() > size_t(kMaxLettersPerRow)) return "single word \"" + answer + "\" is longer than 16 letters";
+        return "";
+    }
+    if (answer.size() <= size_t(kMaxLettersPerRow)) return "";
+    auto [first, second] = SplitRows(answer);
+    if (first.empty()) return "answer \"" + answer + "\" has no blank within its first 17 characters (no row split)";
+    if (first.size() > 17 || second.size() > 17)
+        return "answer \"" + answer + "\" splits into rows \"" + first + "\" / \"" + second + "\", longer than 17";
+    return "";
+}
+
+void ContentValidator::Problem(const TableSpec& spec, int line, const std::string& what) {
+    _problems.push_back(spec.path + (line > 0 ? " line " + std::to_string(line) : "") + ": " + what);
+}
+
+void ContentValidator::Validate(const TableSpec& spec) {
+    std::string text;
+    try {
+        text = LevelTable::ReadResource(spec.path);
+    } catch (const ContentError& e) {
+        _problems.push_back(e.what());
+        return;
+    }
+    if (text.find('\r') != std::string::npos) Problem(spec, 0, "carriage return in the table (use LF line endings)");
+    if (!text.empty() && text.back() != '\n') Problem(spec, 0, "the last row is not followed by a line feed, so it is not read");
+
+    std::vector<Row> rows;
+    auto rawRows = LevelTable::DataRows(text);
+    try {
+        switch (spec.kind) {
+            case Kind::Main: {
+                LexorraData d;
+                d.ParseText(text, spec.path);
+                for (size_t i = 0; i < rawRows.size(); ++i) {
+                    auto c = LevelTable::GetColumnValues(rawRows[i]);
+                    int key = LevelTable::ParseInt(c[2]);
+                    Row r{int(i) + 2, key, d.GetLexorraPuzzlePhrase(key), d.GetLexorraPuzzleHint(key),
+                          d.GetLexorraLevelEndText(key), spec.picturePrefix + std::to_string(d.GetLexorraLevelID(key)),
+                          {d.GetLexorraLevelType(key), d.GetLexorraRiddleLevelText(key)}};
+                    rows.push_back(r);
+                }
+                break;
+            }
+            case Kind::FourColumn: {
+                IData d;
+                d.ParseText(text, spec.path);
+                for (size_t i = 0; i < rawRows.size(); ++i) {
+                    int key = LevelTable::ParseInt(LevelTable::GetColumnValues(rawRows[i])[0]);
+                    rows.push_back({int(i) + 2, key, d.GetPuzzlePhrase(key), d.GetPuzzleHint(key), d.GetLevelEndText(key),
+                                    spec.picturePrefix.empty() ? "" : spec.picturePrefix + std::to_string(key), {}});
+                }
+                break;
+            }
+            case Kind::Riddles: {
+                RiddlesData d;
+                d.ParseText(text, spec.path);
+                for (size_t i = 0; i < rawRows.size(); ++i) {
+                    int key = LevelTable::ParseInt(LevelTable::GetColumnValues(rawRows[i])[0]);
+                    rows.push_back({int(i) + 2, key, d.GetRiddlesPuzzlePhrase(key), d.GetRiddlesPuzzleHint(key),
+                                    d.GetRiddlesLevelEndText(key), "", {d.GetRiddlesRiddleLevelText(key)}});
+                }
+                break;
+            }
+            case Kind::WordPetals: {
+                WordPetalsData d;
+                d.ParseText(text, spec.path);
+                for (size_t i = 0; i < rawRows.size(); ++i) {
+                    int key = LevelTable::ParseInt(LevelTable::GetColumnValues(rawRows[i])[0]);
+                    auto p = *d.GetPetalsText(key);
+                    rows.push_back({int(i) + 2, key, d.GetWordPetalsPuzzlePhrase(key), d.GetWordPetalsPuzzleHint(key),
+                                    d.GetWordPetalsLevelEndText(key), "",
+                                    {p.firstWordA, p.firstWordB, p.secondWordA, p.secondWordB, p.thirdWordA, p.thirdWordB}});
+                }
+                break;
+            }
+            case Kind::EndTexts: {
+                ChallengeEndData d;
+                d.ParseText(text, spec.path);
+                for (const char* set : {"Animal", "FruitsAndVeggies", "CarBrands", "GirlNames", "FlowerNames", "BoyNames",
+                                        "MoviesNames", "Riddles"}) {
+                    std::string t = d.GetChallengeEndText(set);
+                    if (t.empty()) Problem(spec, 0, std::string("no closing text for ") + set);
+                    else if (t.size() > kMaxEndTextLength) Problem(spec, 0, std::string("closing text of ") + set + " is over 90 characters");
+                }
+                _rows += int(d.Texts().size());
+                return;
+            }
+        }
+    } catch (const ContentError& e) {
+        _problems.push_back(e.what());
+        return;
+    }
+    CheckRows(spec, rows);
+}
+
+void ContentValidator::CheckRows(const TableSpec& spec, const std::vector<Row>& rows) {
+    _rows += int(rows.size());
+    if (int(rows.size()) < spec.count)
+        Problem(spec, 0, "has " + std::to_string(rows.size()) + " rows, the mode needs " + std::to_string(spec.count));
+    std::set<int> keys;
+    std::map<std::string, int> answers;
+    for (const Row& r : rows) {
+        keys.insert(r.key);
+        if (r.key < spec.firstKey || r.key >= spec.firstKey + spec.count)
+            Problem(spec, r.line, "key " + std::to_string(r.key) + " outside " + std::to_string(spec.firstKey) + ".." +
+                                      std::to_string(spec.firstKey + spec.count - 1));
+        if (auto why = CheckAnswer(r.answer); !why.empty()) Problem(spec, r.line, why);
+        std::string up = Upper(r.answer);
+        if (auto [it, fresh] = answers.emplace(up, r.line); !fresh)
+            Problem(spec, r.line, "answer " + up + " repeats line " + std::to_string(it->second));
+        if (r.hint.empty()) Problem(spec, r.line, "empty hint");
+        if (r.levelEnd.empty()) Problem(spec, r.line, "empty closing text");
+        if (r.levelEnd.size() > kMaxEndTextLength) Problem(spec, r.line, "closing text is over 90 characters");
+        for (const std::string& w : Words(r.answer)) {
+            auto hw = Words(r.hint);
+            if (w.size() >= 3 && std::find(hw.begin(), hw.end(), w) != hw.end())
+                Problem(spec, r.line, "hint gives away the answer word " + w);
+        }
+        if (spec.kind == Kind::Main) {
+            const std::string& type = r.extra[0];
+            if (type != "LX" && type != "CNT" && type != "MOV" && type != "BRD")
+                Problem(spec, r.line, "unknown level_type \"" + type + "\"");
+            bool labelled = type.find("CNT") != std::string::npos || type.find("MOV") != std::string::npos ||
+                            type.find("BRD") != std::string::npos;
+            if (labelled && r.extra[1] == " ") Problem(spec, r.line, "a " + type + " level needs its type label in riddle_text");
+        }
+        if (spec.kind == Kind::Riddles && (r.extra[0].empty() || r.extra[0] == " "))
+            Problem(spec, r.line, "empty riddle_text");
+        if (spec.kind == Kind::WordPetals)
+            for (const std::string& p : r.extra)
+                if (p.empty() || CheckAnswer(p) != "" || p.find(' ') != std::string::npos)
+                    Problem(spec, r.line, "petal \"" + p + "\" is not one word of A-Z");
+        if (!r.picture.empty() && _pictures)
+            if (auto why = _pictures(r.picture); !why.empty()) Problem(spec, r.line, why);
+    }
+    for (int k = spec.firstKey; k < spec.firstKey + spec.count; ++k)
+        if (!keys.count(k)) Problem(spec, 0, "no row for key " + std::to_string(k));
+    if (spec.kind == Kind::Main) {
+        for (const Row& r : rows) {
+            if (r.key != 1) continue;
+            std::set<char> seen;
+            for (char ch : Upper(r.answer)) {
+                if (ch == ' ') continue;
+                if (!seen.insert(ch).second) {
+                    Problem(spec, r.line, std::string("level 1 answer repeats the letter ") + ch + " (the guided level switches typed keys off)");
+                    break;
+                }
+            }
+        }
+    }
+}
+
+}  // namespace lx

@@ -1,0 +1,45 @@
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace lx {
+
+// Checks the built-in level tables against their readers and the game's answer rules, and
+// (through the injected checker) that every picture a level asks for exists and rasterises.
+class ContentValidator {
+public:
+    enum class Kind { Main, FourColumn, WordPetals, Riddles, EndTexts };
+    struct TableSpec {
+        std::string path;          // "Data/Animal"
+        Kind kind;
+        int firstKey = 1, count = 0;
+        std::string picturePrefix;  // "" = no pictures; main table uses level_id
+    };
+    // Returns "" when the picture at a resource path is fine, else the problem.
+    using PictureCheck = std::function<std::string(const std::string& resourcePath)>;
+
+    // Every table the game ships, with its mode's level count.
+    static std::vector<TableSpec> ShippedTables();
+    // The answer rules: A-Z and single blanks; the two-row split defined with rows of at most
+    // 17 characters; a single word of at most 16 letters. Returns "" when fine.
+    static std::string CheckAnswer(const std::string& answer);
+    // The play screen's row split of a multi-word answer over 16 characters; {"", ""} when undefined.
+    static std::pair<std::string, std::string> SplitRows(const std::string& answer);
+
+    explicit ContentValidator(PictureCheck pictures = nullptr) : _pictures(std::move(pictures)) {}
+    // Validates one table; problems are appended as "Data/X line N: …".
+    void Validate(const TableSpec& spec);
+    const std::vector<std::string>& Problems() const { return _problems; }
+    int RowsChecked() const { return _rows; }
+
+private:
+    struct Row { int line; int key; std::string answer, hint, levelEnd, picture; std::vector<std::string> extra; };
+    void Problem(const TableSpec& spec, int line, const std::string& what);
+    void CheckRows(const TableSpec& spec, const std::vector<Row>& rows);
+    PictureCheck _pictures;
+    std::vector<std::string> _problems;
+    int _rows = 0;
+};
+
+}  // namespace lx
