@@ -27,8 +27,12 @@ std::vector<std::string> Words(const std::string& text) {
     std::vector<std::string> out;
     std::string cur;
     for (char ch : text) {
-        if (std::isalpha((unsigned char)ch)) cur += char(std::toupper((unsigned char)ch));
-        else { if (!cur.empty()) out.push_back(cur); cur.clear(); }
+        if (std::isalpha((unsigned char)ch))
+            cur += char(std::toupper((unsigned char)ch));
+        else {
+            if (!cur.empty()) out.push_back(cur);
+            cur.clear();
+        }
     }
     if (!cur.empty()) out.push_back(cur);
     return out;
@@ -47,8 +51,10 @@ std::vector<ContentValidator::TableSpec> ContentValidator::ShippedTables() {
         {"Data/Riddles", Kind::Riddles, 1, 20, ""},
         {"Data/ChallengeEndTexts", Kind::EndTexts, 0, 8, ""},
     };
-    for (const char* set : {"Animal", "FruitsAndVeggies", "CarBrands", "GirlNames", "FlowerNames", "BoyNames", "Movies"})
-        t.push_back({std::string("Data/") + set, Kind::FourColumn, 1, 20, std::string("Sprites/ChallengePuzzleImages/") + set + "/"});
+    for (const char* set :
+         {"Animal", "FruitsAndVeggies", "CarBrands", "GirlNames", "FlowerNames", "BoyNames", "Movies"})
+        t.push_back({std::string("Data/") + set, Kind::FourColumn, 1, 20,
+                     std::string("Sprites/ChallengePuzzleImages/") + set + "/"});
     return t;
 }
 
@@ -68,7 +74,8 @@ std::string ContentValidator::CheckAnswer(const std::string& answer) {
         return "answer \"" + answer + "\" has a leading, trailing or double blank";
     bool multiWord = answer.find(' ') != std::string::npos;
     if (!multiWord) {
-        if (answer.size() > size_t(kMaxLettersPerRow)) return "single word \"" + answer + "\" is longer than 16 letters";
+        if (answer.size() > size_t(kMaxLettersPerRow))
+            return "single word \"" + answer + "\" is longer than 16 letters";
         return "";
     }
     if (answer.size() <= size_t(kMaxLettersPerRow)) return "";
@@ -92,70 +99,30 @@ void ContentValidator::Validate(const TableSpec& spec) {
         return;
     }
     if (text.find('\r') != std::string::npos) Problem(spec, 0, "carriage return in the table (use LF line endings)");
-    if (!text.empty() && text.back() != '\n') Problem(spec, 0, "the last row is not followed by a line feed, so it is not read");
+    if (!text.empty() && text.back() != '\n')
+        Problem(spec, 0, "the last row is not followed by a line feed, so it is not read");
 
-    std::vector<Row> rows;
-    auto rawRows = LevelTable::DataRows(text);
-    try {
-        switch (spec.kind) {
-            case Kind::Main: {
-                LexorraData d;
-                d.ParseText(text, spec.path);
-                for (size_t i = 0; i < rawRows.size(); ++i) {
-                    auto c = LevelTable::GetColumnValues(rawRows[i]);
-                    int key = LevelTable::ParseInt(c[2]);
-                    Row r{int(i) + 2, key, d.GetLexorraPuzzlePhrase(key), d.GetLexorraPuzzleHint(key),
-                          d.GetLexorraLevelEndText(key), spec.picturePrefix + std::to_string(d.GetLexorraLevelID(key)),
-                          {d.GetLexorraLevelType(key), d.GetLexorraRiddleLevelText(key)}};
-                    rows.push_back(r);
-                }
-                break;
+    if (spec.kind == Kind::EndTexts) {
+        try {
+            ChallengeEndData d;
+            d.ParseText(text, spec.path);
+            for (const char* set : {"Animal", "FruitsAndVeggies", "CarBrands", "GirlNames", "FlowerNames", "BoyNames",
+                                    "MoviesNames", "Riddles"}) {
+                std::string t = d.GetChallengeEndText(set);
+                if (t.empty())
+                    Problem(spec, 0, std::string("no closing text for ") + set);
+                else if (t.size() > kMaxEndTextLength)
+                    Problem(spec, 0, std::string("closing text of ") + set + " is over 90 characters");
             }
-            case Kind::FourColumn: {
-                IData d;
-                d.ParseText(text, spec.path);
-                for (size_t i = 0; i < rawRows.size(); ++i) {
-                    int key = LevelTable::ParseInt(LevelTable::GetColumnValues(rawRows[i])[0]);
-                    rows.push_back({int(i) + 2, key, d.GetPuzzlePhrase(key), d.GetPuzzleHint(key), d.GetLevelEndText(key),
-                                    spec.picturePrefix.empty() ? "" : spec.picturePrefix + std::to_string(key), {}});
-                }
-                break;
-            }
-            case Kind::Riddles: {
-                RiddlesData d;
-                d.ParseText(text, spec.path);
-                for (size_t i = 0; i < rawRows.size(); ++i) {
-                    int key = LevelTable::ParseInt(LevelTable::GetColumnValues(rawRows[i])[0]);
-                    rows.push_back({int(i) + 2, key, d.GetRiddlesPuzzlePhrase(key), d.GetRiddlesPuzzleHint(key),
-                                    d.GetRiddlesLevelEndText(key), "", {d.GetRiddlesRiddleLevelText(key)}});
-                }
-                break;
-            }
-            case Kind::WordPetals: {
-                WordPetalsData d;
-                d.ParseText(text, spec.path);
-                for (size_t i = 0; i < rawRows.size(); ++i) {
-                    int key = LevelTable::ParseInt(LevelTable::GetColumnValues(rawRows[i])[0]);
-                    auto p = *d.GetPetalsText(key);
-                    rows.push_back({int(i) + 2, key, d.GetWordPetalsPuzzlePhrase(key), d.GetWordPetalsPuzzleHint(key),
-                                    d.GetWordPetalsLevelEndText(key), "",
-                                    {p.firstWordA, p.firstWordB, p.secondWordA, p.secondWordB, p.thirdWordA, p.thirdWordB}});
-                }
-                break;
-            }
-            case Kind::EndTexts: {
-                ChallengeEndData d;
-                d.ParseText(text, spec.path);
-                for (const char* set : {"Animal", "FruitsAndVeggies", "CarBrands", "GirlNames", "FlowerNames", "BoyNames",
-                                        "MoviesNames", "Riddles"}) {
-                    std::string t = d.GetChallengeEndText(set);
-                    if (t.empty()) Problem(spec, 0, std::string("no closing text for ") + set);
-                    else if (t.size() > kMaxEndTextLength) Problem(spec, 0, std::string("closing text of ") + set + " is over 90 characters");
-                }
-                _rows += int(d.Texts().size());
-                return;
-            }
+            _rows += int(d.Texts().size());
+        } catch (const ContentError& e) {
+            _problems.push_back(e.what());
         }
+        return;
+    }
+    std::vector<Row> rows;
+    try {
+        rows = ReadRows(spec, text);
     } catch (const ContentError& e) {
         _problems.push_back(e.what());
         return;
@@ -163,6 +130,79 @@ void ContentValidator::Validate(const TableSpec& spec) {
     CheckRows(spec, rows);
 }
 
+std::vector<ContentValidator::Row> ContentValidator::ReadRows(const TableSpec& spec, const std::string& text) {
+    std::vector<Row> rows;
+    auto rawRows = LevelTable::DataRows(text);
+    switch (spec.kind) {
+        case Kind::Main: {
+            LexorraData d;
+            d.ParseText(text, spec.path);
+            for (size_t i = 0; i < rawRows.size(); ++i) {
+                auto c = LevelTable::GetColumnValues(rawRows[i]);
+                int key = LevelTable::ParseInt(c[2]);
+                Row r{int(i) + 2,
+                      key,
+                      d.GetLexorraPuzzlePhrase(key),
+                      d.GetLexorraPuzzleHint(key),
+                      d.GetLexorraLevelEndText(key),
+                      spec.picturePrefix + std::to_string(d.GetLexorraLevelID(key)),
+                      {d.GetLexorraLevelType(key), d.GetLexorraRiddleLevelText(key)}};
+                rows.push_back(r);
+            }
+            break;
+        }
+        case Kind::FourColumn: {
+            IData d;
+            d.ParseText(text, spec.path);
+            for (size_t i = 0; i < rawRows.size(); ++i) {
+                int key = LevelTable::ParseInt(LevelTable::GetColumnValues(rawRows[i])[0]);
+                rows.push_back({int(i) + 2,
+                                key,
+                                d.GetPuzzlePhrase(key),
+                                d.GetPuzzleHint(key),
+                                d.GetLevelEndText(key),
+                                spec.picturePrefix.empty() ? "" : spec.picturePrefix + std::to_string(key),
+                                {}});
+            }
+            break;
+        }
+        case Kind::Riddles: {
+            RiddlesData d;
+            d.ParseText(text, spec.path);
+            for (size_t i = 0; i < rawRows.size(); ++i) {
+                int key = LevelTable::ParseInt(LevelTable::GetColumnValues(rawRows[i])[0]);
+                rows.push_back({int(i) + 2,
+                                key,
+                                d.GetRiddlesPuzzlePhrase(key),
+                                d.GetRiddlesPuzzleHint(key),
+                                d.GetRiddlesLevelEndText(key),
+                                "",
+                                {d.GetRiddlesRiddleLevelText(key)}});
+            }
+            break;
+        }
+        case Kind::WordPetals: {
+            WordPetalsData d;
+            d.ParseText(text, spec.path);
+            for (size_t i = 0; i < rawRows.size(); ++i) {
+                int key = LevelTable::ParseInt(LevelTable::GetColumnValues(rawRows[i])[0]);
+                auto p = *d.GetPetalsText(key);
+                rows.push_back(
+                    {int(i) + 2,
+                     key,
+                     d.GetWordPetalsPuzzlePhrase(key),
+                     d.GetWordPetalsPuzzleHint(key),
+                     d.GetWordPetalsLevelEndText(key),
+                     "",
+                     {p.firstWordA, p.firstWordB, p.secondWordA, p.secondWordB, p.thirdWordA, p.thirdWordB}});
+            }
+            break;
+        }
+        case Kind::EndTexts:
+            break;
+    }
+    return rows;
+}
 void ContentValidator::CheckRows(const TableSpec& spec, const std::vector<Row>& rows) {
     _rows += int(rows.size());
     if (int(rows.size()) < spec.count)
@@ -172,8 +212,9 @@ void ContentValidator::CheckRows(const TableSpec& spec, const std::vector<Row>& 
     for (const Row& r : rows) {
         keys.insert(r.key);
         if (r.key < spec.firstKey || r.key >= spec.firstKey + spec.count)
-            Problem(spec, r.line, "key " + std::to_string(r.key) + " outside " + std::to_string(spec.firstKey) + ".." +
-                                      std::to_string(spec.firstKey + spec.count - 1));
+            Problem(spec, r.line,
+                    "key " + std::to_string(r.key) + " outside " + std::to_string(spec.firstKey) + ".." +
+                        std::to_string(spec.firstKey + spec.count - 1));
         if (auto why = CheckAnswer(r.answer); !why.empty()) Problem(spec, r.line, why);
         std::string up = Upper(r.answer);
         if (auto [it, fresh] = answers.emplace(up, r.line); !fresh)
@@ -192,7 +233,8 @@ void ContentValidator::CheckRows(const TableSpec& spec, const std::vector<Row>& 
                 Problem(spec, r.line, "unknown level_type \"" + type + "\"");
             bool labelled = type.find("CNT") != std::string::npos || type.find("MOV") != std::string::npos ||
                             type.find("BRD") != std::string::npos;
-            if (labelled && r.extra[1] == " ") Problem(spec, r.line, "a " + type + " level needs its type label in riddle_text");
+            if (labelled && r.extra[1] == " ")
+                Problem(spec, r.line, "a " + type + " level needs its type label in riddle_text");
         }
         if (spec.kind == Kind::Riddles && (r.extra[0].empty() || r.extra[0] == " "))
             Problem(spec, r.line, "empty riddle_text");
@@ -212,7 +254,9 @@ void ContentValidator::CheckRows(const TableSpec& spec, const std::vector<Row>& 
             for (char ch : Upper(r.answer)) {
                 if (ch == ' ') continue;
                 if (!seen.insert(ch).second) {
-                    Problem(spec, r.line, std::string("level 1 answer repeats the letter ") + ch + " (the guided level switches typed keys off)");
+                    Problem(spec, r.line,
+                            std::string("level 1 answer repeats the letter ") + ch +
+                                " (the guided level switches typed keys off)");
                     break;
                 }
             }

@@ -33,8 +33,12 @@ public:
     const std::vector<std::string>& Problems() const { return _problems; }
     int RowsChecked() const { return _rows; }
 
-private:
+    // One level of a table as the game reads it; `picture` is its picture's resource path.
     struct Row { int line; int key; std::string answer, hint, levelEnd, picture; std::vector<std::string> extra; };
+    // Reads a table through its reader (throws ContentError); not for the end-text table.
+    static std::vector<Row> ReadRows(const TableSpec& spec, const std::string& text);
+
+private:
     void Problem(const TableSpec& spec, int line, const std::string& what);
     void CheckRows(const TableSpec& spec, const std::vector<Row>& rows);
     PictureCheck _pictures;
