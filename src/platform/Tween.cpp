@@ -282,38 +282,45 @@ void Tweens::Compact() {
     std::erase_if(_tweens, [](const TweenPtr& t) { return !t->_active || t->_inSequence; });
 }
 
+bool Tweens::Live(const TweenPtr& t) {
+    if (!t->_active || t->_inSequence) return false;
+    // A new object may sit where a deleted target was; its tweens must not count as the new one's.
+    if (t->LifeExpired()) { t->KillSilently(); return false; }
+    return true;
+}
+
 void Tweens::Kill(void* target, bool complete) {
     if (!target) return;
     auto list = _tweens;  // killing runs callbacks, which may add or kill tweens
     for (auto& t : list)
-        if (t->_active && !t->_inSequence && t->_target == target) t->Kill(complete);
+        if (Live(t) && t->_target == target) t->Kill(complete);
     Compact();
 }
 
 void Tweens::KillById(const std::string& id, bool complete) {
     auto list = _tweens;
     for (auto& t : list)
-        if (t->_active && !t->_inSequence && t->_id == id) t->Kill(complete);
+        if (Live(t) && t->_id == id) t->Kill(complete);
     Compact();
 }
 
 void Tweens::KillAll(bool complete) {
     auto list = _tweens;
     for (auto& t : list)
-        if (t->_active && !t->_inSequence) t->Kill(complete);
+        if (Live(t)) t->Kill(complete);
     Compact();
 }
 
 int Tweens::PlayingCount() {
     int n = 0;
-    for (auto& t : _tweens) n += t->_active && !t->_inSequence && t->_playing;
+    for (auto& t : _tweens) n += Live(t) && t->_playing;
     return n;
 }
 
 bool Tweens::IsTweening(void* target) {
     if (!target) return false;
     for (auto& t : _tweens)
-        if (t->_active && !t->_inSequence && t->ContainsTarget(target)) return true;
+        if (Live(t) && t->ContainsTarget(target)) return true;
     return false;
 }
 

@@ -113,6 +113,8 @@ private:
 class Tweens {
 public:
     static void Tick(float scaledDt, float unscaledDt);
+    // Kills by target or id look at tweens and sequences the manager plays, not at tweens
+    // nested in a sequence (target the sequence instead).
     static void Kill(void* target, bool complete = false);
     static void KillById(const std::string& id, bool complete = false);
     static void KillAll(bool complete = false);
@@ -127,6 +129,7 @@ private:
     friend class Tween;
     friend class Sequence;
     static void Compact();
+    static bool Live(const TweenPtr& t);
     static inline std::vector<TweenPtr> _tweens;
     static inline bool _ticking = false;
     static inline std::mt19937 _rng{20261223u};

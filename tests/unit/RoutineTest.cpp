@@ -101,6 +101,8 @@ TEST_F(RoutineTest, PausedGameTimeHoldsScaledWaitsOnly) {
     for (int i = 0; i < 12; ++i) Frame();
     EXPECT_TRUE(realDone);
     EXPECT_FALSE(scaledDone);
+    RoutineRunner::Reset();  // its frame points at this test's locals
+    EXPECT_TRUE(destroyed);
 }
 
 namespace {

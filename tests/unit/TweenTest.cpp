@@ -308,6 +308,9 @@ TEST_F(TweenTest, TweenOnADestroyedNodeStopsSilently) {
     Frames(10);
     n->Destroy();
     Scene::FlushDestroyed();
+    // Before any tick: a node made at the same address must not inherit the dead one's tweens.
+    EXPECT_FALSE(Tweens::IsTweening(n));
+    EXPECT_EQ(Tweens::PlayingCount(), 1) << "only the sequence is left";
     Frames(60);  // under the sanitizer build, touching the node would be caught here
     EXPECT_FALSE(called);
     EXPECT_FALSE(t->IsActive());
