@@ -140,7 +140,7 @@ bool Sequence::ContainsTarget(void* target) const {
     if (!target) return false;
     if (_target == target) return true;
     for (auto& it : _items)
-        if (it.tween && it.tween->_active && it.tween->ContainsTarget(target)) return true;
+        if (it.tween && it.tween->_active && !it.tween->LifeExpired() && it.tween->ContainsTarget(target)) return true;
     return false;
 }
 
