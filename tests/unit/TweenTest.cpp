@@ -379,3 +379,23 @@ TEST_F(TweenTest, ShortcutsDriveNodesAndComponentsAndMarkTheSceneDirty) {
     EXPECT_NEAR(n->WorldPosition().y, 400, 1e-2);
     EXPECT_TRUE(DOScale(nullptr, 1.f, 1)->SetLoops(-1)) << "a null node gives a dead, chainable tween";
 }
+
+TEST_F(TweenTest, NestedSequencePlaysOnItsParentsTimeline) {
+    float x = 0, y = 0;
+    Trace trace;
+    auto inner = Sequence::Create();
+    inner->AppendCallback(Mark(&trace, "inner start"))->Append(FloatTween(&y, 1, 0.25f)->SetEase(Ease::Linear))
+        ->AppendCallback(Mark(&trace, "inner end"));
+    auto outer = Sequence::Create();
+    outer->Append(FloatTween(&x, 1, 0.25f)->SetEase(Ease::Linear))->Append(inner)->SetLoops(2, LoopType::Yoyo);
+    Frames(15 + 8);
+    EXPECT_NEAR(y, 8 / 15.f, 1e-3);
+    Frames(7 + 15);  // the turn, then half way back
+    EXPECT_NEAR(y, 0, 1e-3);
+    EXPECT_NEAR(x, 1, 1e-3);
+    Frames(15);
+    EXPECT_NEAR(x, 0, 1e-3);
+    EXPECT_EQ(trace, (Trace{"inner start@15", "inner end@30", "inner start@45"}))
+        << "backwards, a callback runs when passed again, not at the turn";
+    EXPECT_FALSE(outer->IsActive());
+}
