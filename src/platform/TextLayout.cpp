@@ -54,6 +54,18 @@ std::vector<Atom> Atomize(const std::vector<TextLayout::Span>& spans, const Metr
                 atoms.push_back({Atom::Word, seg.text, true, sp.color, sp.link, m.emojiAdvance});
                 continue;
             }
+            if (seg.emoji) {
+                // A sequence the font cannot join: show the parts it does have side by side.
+                bool any = false;
+                for (char32_t c : EmojiText::Decode(seg.text)) {
+                    std::string part = EmojiText::Encode(c);
+                    if (c != 0x200D && c != 0xFE0F && Fonts::HasEmoji(part)) {
+                        atoms.push_back({Atom::Word, part, true, sp.color, sp.link, m.emojiAdvance});
+                        any = true;
+                    }
+                }
+                if (any) continue;
+            }
             std::string word;
             auto flush = [&] {
                 if (word.empty()) return;
