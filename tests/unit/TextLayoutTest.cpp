@@ -8,6 +8,7 @@
 #include "platform/SceneRenderer.h"
 #include "platform/Text.h"
 #include "platform/TextLayout.h"
+#include "platform/Texture.h"
 
 using namespace lx;
 
@@ -209,4 +210,40 @@ TEST(TextLayout, AutoShrinkFitsTheBox) {
     float height = float(fit.lineWidths.size() - 1) * fit.lineHeight + fit.fontPx;
     EXPECT_LE(height, 210);
     for (float w : fit.lineWidths) EXPECT_LE(w, 500);
+}
+
+TEST(TextLayout, TextTextureIsRemadeOnlyWhenItsLookChanges) {
+    Renderer r;
+    Renderer::Options o;
+    o.headless = true;
+    ASSERT_TRUE(r.Init(o));
+    Node root("Canvas");
+    root.anchorMin = root.anchorMax = root.pivot = {0, 0};
+    root.sizeDelta = {1080, 1920};
+    Node* label = root.CreateChild("Label");
+    label->sizeDelta = {600, 120};
+    Text* t = label->AddComponent<Text>();
+    t->SetText("SCORE 10");
+    auto draw = [&] {
+        r.Clear();
+        RenderScene(r, root);
+        return t->cache.get();
+    };
+    Texture* first = draw();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(draw(), first) << "nothing changed";
+    t->SetAlpha(0.5f);
+    EXPECT_EQ(draw(), first) << "fading reuses the texture";
+    label->anchoredPosition = {100, 50};
+    EXPECT_EQ(draw(), first) << "moving reuses the texture";
+    t->SetText("SCORE 11");
+    Texture* second = draw();
+    EXPECT_NE(second, first);
+    t->fontSize = 60;
+    Texture* third = draw();
+    EXPECT_NE(third, second);
+    label->sizeDelta = {700, 120};
+    EXPECT_NE(draw(), third);
+    // Crisp at display scale: the texture has output pixels, not design pixels.
+    EXPECT_EQ(t->cache->Width(), 350);
 }
