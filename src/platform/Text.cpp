@@ -50,16 +50,23 @@ std::string Text::LinkAt(Vec2 canvasPoint) const {
     Node* node = GetNode();
     if (!node) return "";
     Vec2 local = node->WorldToLocal(canvasPoint);
-    // Before the first draw there is no layout yet; make one at design size.
+    // Before the first draw of this text there is no layout yet; make one at design size.
+    bool drawn = cacheKey.compare(0, _text.size() + 1, _text + '\x1f') == 0;
     std::vector<LinkBox> fresh;
-    if (cacheKey.empty()) fresh = ComputeLinkBoxes(node->LocalRect(), 1);
-    for (auto& b : cacheKey.empty() ? fresh : linkBoxes)
+    if (!drawn) fresh = ComputeLinkBoxes(node->LocalRect(), 1);
+    for (auto& b : drawn ? linkBoxes : fresh)
         if (b.localRect.Contains(local)) return b.id;
     return "";
 }
 
 void Text::Draw(const DrawContext& ctx) {
-    if (!ctx.renderer || _text.empty()) return;
+    if (_text.empty()) {
+        cache.reset();
+        cacheKey.clear();
+        linkBoxes.clear();
+        return;
+    }
+    if (!ctx.renderer) return;
     float scale = ctx.renderer->DisplayScale();
     Rect r = ctx.localRect;
     if (r.w <= 0 || r.h <= 0 || scale <= 0) return;

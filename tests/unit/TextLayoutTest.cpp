@@ -158,6 +158,13 @@ TEST(TextLayout, LinkBoxesAreHitTestedByLinkAt) {
     RenderScene(r, root);
     ASSERT_FALSE(t->linkBoxes.empty());
     check("after drawing at display scale");
+    // New text without a draw yet: links come from the new text, not the old boxes.
+    t->SetText("<link=only>Only</link>");
+    EXPECT_EQ(t->LinkAt({110, 1290}), "only");
+    EXPECT_EQ(t->LinkAt({700, 1290}), "");
+    t->SetText("Read the <link=terms>Terms</link> and the <link=privacy>Privacy Policy</link> please");
+    r.Clear();
+    RenderScene(r, root);
     // Each box lies inside the label's rect.
     for (auto& b : t->linkBoxes) {
         EXPECT_GE(b.localRect.x, -0.5f);
