@@ -32,6 +32,14 @@ public:
 
     void Draw(const DrawContext& ctx) override;
     bool RaycastTarget() const override { return raycastTarget; }
+
+private:
+    // Radial fill: the sprite (or a white rect) with the unfilled wedge cut away, re-made only
+    // when the amount, the sprite or the pixel size changes.
+    std::shared_ptr<Texture> _radialCache;
+    const Texture* _radialSource = nullptr;
+    float _radialFill = -1;
+    int _radialW = 0, _radialH = 0;
 };
 
 }  // namespace lx

@@ -44,8 +44,10 @@ public:
     struct LinkBox { std::string id; Rect localRect; };
     std::vector<LinkBox> linkBoxes;
     std::shared_ptr<Texture> cache;
+    Rect cacheRect;                    // where `cache` goes in node-local space (may exceed the rect)
     std::string cacheKey;
 private:
+    std::vector<LinkBox> ComputeLinkBoxes(Rect localRect, float scale) const;
     std::string _text;
 };
 

@@ -1,0 +1,198 @@
+#include "platform/Resources.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+
+#include "platform/Log.h"
+#include "platform/Paths.h"
+#include "platform/PictureRecipe.h"
+#include "platform/Texture.h"
+
+namespace fs = std::filesystem;
+
+namespace lx {
+
+namespace {
+std::recursive_mutex g_mutex;
+std::map<std::string, std::shared_ptr<Texture>> g_cache;
+float g_scale = 0.5f;
+thread_local int g_depth = 0;  // recipes may place images that are recipes
+
+bool ReadFile(const std::string& file, std::string& out) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    out = ss.str();
+    return true;
+}
+
+bool EndsWith(const std::string& s, const std::string& suffix) {
+    return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+struct Loaded {
+    SDL_Surface* surface = nullptr;
+    float designW = 0, designH = 0;
+    std::string error;
+};
+
+Loaded LoadAt(const std::string& path, float scale) {
+    Loaded out;
+    if (!Resources::IsSafePath(path)) {
+        out.error = "refused path";
+        return out;
+    }
+    std::string file = Resources::FindFile(path, {".png", ".svg", ".pic"});
+    if (file.empty()) {
+        out.error = "not found";
+        return out;
+    }
+    if (EndsWith(file, ".png")) {
+        out.surface = IMG_Load(file.c_str());
+        if (!out.surface) out.error = IMG_GetError();
+        else {
+            out.designW = float(out.surface->w);
+            out.designH = float(out.surface->h);
+        }
+    } else if (EndsWith(file, ".svg")) {
+        std::string text;
+        if (!ReadFile(file, text)) {
+            out.error = "cannot read " + file;
+            return out;
+        }
+        // Natural size first, then the same document at display scale.
+        SDL_RWops* rw = SDL_RWFromConstMem(text.data(), int(text.size()));
+        SDL_Surface* natural = IMG_LoadSVG_RW(rw);
+        SDL_RWclose(rw);
+        if (!natural) {
+            out.error = IMG_GetError();
+            return out;
+        }
+        out.designW = float(natural->w);
+        out.designH = float(natural->h);
+        SDL_FreeSurface(natural);
+        rw = SDL_RWFromConstMem(text.data(), int(text.size()));
+        out.surface = IMG_LoadSizedSVG_RW(rw, std::max(1, int(std::lround(out.designW * scale))),
+                                          std::max(1, int(std::lround(out.designH * scale))));
+        SDL_RWclose(rw);
+        if (!out.surface) out.error = IMG_GetError();
+    } else {
+        std::string text;
+        if (!ReadFile(file, text)) {
+            out.error = "cannot read " + file;
+            return out;
+        }
+        if (g_depth > 4) {
+            out.error = "recipes nest too deep";
+            return out;
+        }
+        ++g_depth;
+        RecipeRaster r = RasterizePictureRecipe(text, scale);
+        --g_depth;
+        if (!r.error.empty()) {
+            out.error = r.error;
+            return out;
+        }
+        for (auto& m : r.missingEmoji) LogError() << "resources: " << path << ": emoji missing from the font: " << m;
+        out.surface = r.surface;
+        out.designW = out.surface->w / scale;
+        out.designH = out.surface->h / scale;
+    }
+    return out;
+}
+}  // namespace
+
+bool Resources::IsSafePath(const std::string& path) {
+    if (path.empty() || path[0] == '/' || path[0] == '~' || path.find('\\') != std::string::npos ||
+        path.find('\0') != std::string::npos || path.find(':') != std::string::npos)
+        return false;
+    for (auto& part : fs::path(path))
+        if (part == "..") return false;
+    return true;
+}
+
+std::string Resources::FindFile(const std::string& path, const std::vector<std::string>& exts) {
+    if (!IsSafePath(path)) return "";
+    for (auto& ext : exts) {
+        std::string f = Paths::InAssets(path + ext);
+        std::error_code ec;
+        if (fs::is_regular_file(f, ec)) return f;
+    }
+    return "";
+}
+
+SDL_Surface* Resources::LoadSurface(const std::string& path, float scale, std::string* error) {
+    Loaded l = LoadAt(path, scale);
+    if (error) *error = l.error;
+    return l.surface;
+}
+
+std::shared_ptr<Texture> Resources::LoadTexture(const std::string& path) {
+    std::lock_guard lock(g_mutex);
+    if (auto it = g_cache.find(path); it != g_cache.end()) return it->second;
+    Loaded l = LoadAt(path, g_scale);
+    if (!l.surface) {
+        LogError() << "resources: cannot load texture '" << path << "': " << l.error;
+        return nullptr;
+    }
+    auto tex = std::make_shared<Texture>(l.surface, Vec2{l.designW, l.designH});
+    g_cache[path] = tex;
+    return tex;
+}
+
+std::optional<std::string> Resources::LoadText(const std::string& path) {
+    if (!IsSafePath(path)) {
+        LogError() << "resources: refused text path '" << path << "'";
+        return std::nullopt;
+    }
+    std::string file = FindFile(path, {".csv", ".txt", ".json"});
+    std::string text;
+    if (file.empty() || !ReadFile(file, text)) {
+        LogError() << "resources: missing text '" << path << "'";
+        return std::nullopt;
+    }
+    return text;
+}
+
+bool Resources::Exists(const std::string& path) {
+    return !FindFile(path, {".png", ".svg", ".pic", ".csv", ".txt", ".json"}).empty();
+}
+
+void Resources::UnloadUnusedAssets() {
+    std::lock_guard lock(g_mutex);
+    for (auto it = g_cache.begin(); it != g_cache.end();) {
+        if (it->second.use_count() == 1) it = g_cache.erase(it);
+        else ++it;
+    }
+}
+
+void Resources::Release(const std::string& path) {
+    std::lock_guard lock(g_mutex);
+    g_cache.erase(path);
+}
+
+size_t Resources::CachedCount() {
+    std::lock_guard lock(g_mutex);
+    return g_cache.size();
+}
+
+void Resources::SetDisplayScale(float scale) {
+    std::lock_guard lock(g_mutex);
+    if (!(scale > 0) || scale == g_scale) return;
+    g_scale = scale;
+    g_cache.clear();
+}
+
+float Resources::DisplayScale() {
+    std::lock_guard lock(g_mutex);
+    return g_scale;
+}
+
+}  // namespace lx

@@ -1,0 +1,43 @@
+#pragma once
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct SDL_Surface;
+
+namespace lx {
+
+class Texture;
+
+// Built-in content addressed by the game's own paths without extension, under
+// Paths::AssetsDir(): "Sprites/PuzzleImages/12", "Data/puzzles_data".
+class Resources {
+public:
+    // .png, else .svg (rendered at display scale), else .pic (a picture recipe rasterised at
+    // display scale). Cached by path; null (and one error line) when missing or refused.
+    static std::shared_ptr<Texture> LoadTexture(const std::string& path);
+    // .csv, else .txt, else .json.
+    static std::optional<std::string> LoadText(const std::string& path);
+    static bool Exists(const std::string& path);
+    // The CPU pixels of a picture at `scale` (output pixels per design pixel), uncached;
+    // caller frees. Used by recipes that place images and by tools.
+    static SDL_Surface* LoadSurface(const std::string& path, float scale, std::string* error = nullptr);
+
+    // Drops cached textures nobody else holds.
+    static void UnloadUnusedAssets();
+    static void Release(const std::string& path);
+    static size_t CachedCount();
+
+    // Output pixels per design pixel; vector pictures are rasterised at it. Changing it drops
+    // the cache so later loads are crisp at the new size.
+    static void SetDisplayScale(float scale);
+    static float DisplayScale();
+
+    // False for absolute paths, "..", backslashes and empty paths.
+    static bool IsSafePath(const std::string& path);
+    // The first existing file "<assets>/<path><ext>" of `exts`, or "".
+    static std::string FindFile(const std::string& path, const std::vector<std::string>& exts);
+};
+
+}  // namespace lx

@@ -1,0 +1,82 @@
+#include "platform/Texture.h"
+
+#include <SDL.h>
+
+#include <vector>
+
+#include "platform/Log.h"
+
+namespace lx {
+
+Texture::Texture(SDL_Surface* surface, Vec2 designSize) : _surface(surface), _designSize(designSize) {
+    if (_surface && _surface->format->format != SDL_PIXELFORMAT_ARGB8888) {
+        SDL_Surface* conv = SDL_ConvertSurfaceFormat(_surface, SDL_PIXELFORMAT_ARGB8888, 0);
+        if (conv) {
+            SDL_FreeSurface(_surface);
+            _surface = conv;
+        }
+    }
+    if (_designSize.x <= 0 || _designSize.y <= 0) _designSize = {float(Width()), float(Height())};
+}
+
+Texture::~Texture() {
+    if (_texture) SDL_DestroyTexture(_texture);
+    if (_surface) SDL_FreeSurface(_surface);
+}
+
+int Texture::Width() const { return _surface ? _surface->w : 0; }
+int Texture::Height() const { return _surface ? _surface->h : 0; }
+
+Color Texture::PixelAt(int x, int y) const {
+    if (!_surface || x < 0 || y < 0 || x >= _surface->w || y >= _surface->h) return Color::Clear();
+    uint32_t v = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(_surface->pixels) + y * _surface->pitch)[x];
+    return {((v >> 16) & 255) / 255.f, ((v >> 8) & 255) / 255.f, (v & 255) / 255.f, ((v >> 24) & 255) / 255.f};
+}
+
+void Texture::Invalidate() {
+    if (_texture) SDL_DestroyTexture(_texture);
+    _texture = nullptr;
+    _owner = nullptr;
+}
+
+SDL_Texture* Texture::Get(SDL_Renderer* renderer) {
+    if (!_surface || !renderer) return nullptr;
+    if (_texture && _owner == renderer) return _texture;
+    Invalidate();
+    // Linear filtering with straight alpha blends the colour of fully transparent texels into
+    // edges (dark fringes). Give those texels their neighbours' colour in the uploaded copy;
+    // the CPU pixels stay exact.
+    SDL_Surface* up = SDL_DuplicateSurface(_surface);
+    if (!up) return nullptr;
+    const int w = up->w, h = up->h;
+    auto* px = static_cast<uint32_t*>(up->pixels);
+    const int stride = up->pitch / 4;
+    std::vector<uint32_t> src(px, px + size_t(stride) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            if (src[size_t(y) * stride + x] >> 24) continue;
+            uint32_t r = 0, g = 0, b = 0, n = 0;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    int nx = x + dx, ny = y + dy;
+                    if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
+                    uint32_t v = src[size_t(ny) * stride + nx];
+                    if (!(v >> 24)) continue;
+                    r += (v >> 16) & 255; g += (v >> 8) & 255; b += v & 255; ++n;
+                }
+            if (n) px[size_t(y) * stride + x] = ((r / n) << 16) | ((g / n) << 8) | (b / n);
+        }
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    _texture = SDL_CreateTextureFromSurface(renderer, up);
+    SDL_FreeSurface(up);
+    if (!_texture) {
+        LogError() << "texture: cannot upload " << w << "x" << h << ": " << SDL_GetError();
+        return nullptr;
+    }
+    SDL_SetTextureBlendMode(_texture, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(_texture, SDL_ScaleModeLinear);
+    _owner = renderer;
+    return _texture;
+}
+
+}  // namespace lx

@@ -1,0 +1,150 @@
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/Log.h"
+#include "platform/Paths.h"
+#include "platform/Resources.h"
+#include "platform/Texture.h"
+
+using namespace lx;
+namespace fs = std::filesystem;
+
+namespace {
+// A throw-away assets folder; the real one comes back afterwards.
+class ResourcesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        _saved = Paths::AssetsDir();
+        _savedScale = Resources::DisplayScale();
+        _dir = fs::temp_directory_path() / ("lexorra-assets-" + std::to_string(::getpid()));
+        fs::remove_all(_dir);
+        fs::create_directories(_dir / "Sprites");
+        fs::create_directories(_dir / "Data");
+        Paths::SetAssetsDir(_dir.string());
+        Resources::SetDisplayScale(1);
+        Log::SetSink([this](Log::Level level, const std::string& line) {
+            if (level == Log::Level::Error) errors.push_back(line);
+        });
+    }
+    void TearDown() override {
+        Log::SetSink(nullptr);
+        Resources::SetDisplayScale(_savedScale);
+        Paths::SetAssetsDir(_saved);
+        Resources::UnloadUnusedAssets();
+        fs::remove_all(_dir);
+    }
+    void Write(const std::string& rel, const std::string& text) { std::ofstream(_dir / rel, std::ios::binary) << text; }
+    void WritePng(const std::string& rel, int w, int h, uint32_t argb) {
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+        SDL_FillRect(s, nullptr, argb);
+        ASSERT_EQ(IMG_SavePNG(s, (_dir / rel).c_str()), 0);
+        SDL_FreeSurface(s);
+    }
+    std::vector<std::string> errors;
+    fs::path _dir;
+private:
+    std::string _saved;
+    float _savedScale = 1;
+};
+
+const char* kPic = R"({"size": [40, 20], "background": "#00ff00"})";
+const char* kSvg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="30" height="10"><rect width="30" height="10" fill="#0000ff"/></svg>)";
+}  // namespace
+
+TEST_F(ResourcesTest, PicturesTryPngThenSvgThenRecipe) {
+    WritePng("Sprites/a.png", 8, 8, 0xFFFF0000);
+    Write("Sprites/a.svg", kSvg);
+    Write("Sprites/a.pic", kPic);
+    Write("Sprites/b.svg", kSvg);
+    Write("Sprites/b.pic", kPic);
+    Write("Sprites/c.pic", kPic);
+    struct Case {
+        const char* path;
+        int w, h;
+        Color pixel;
+    } cases[] = {{"Sprites/a", 8, 8, {1, 0, 0, 1}}, {"Sprites/b", 30, 10, {0, 0, 1, 1}}, {"Sprites/c", 40, 20, {0, 1, 0, 1}}};
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        auto tex = Resources::LoadTexture(c.path);
+        ASSERT_NE(tex, nullptr);
+        EXPECT_EQ(tex->Width(), c.w);
+        EXPECT_EQ(tex->Height(), c.h);
+        EXPECT_EQ(tex->PixelAt(c.w / 2, c.h / 2), c.pixel);
+        EXPECT_TRUE(Resources::Exists(c.path));
+    }
+    // Vector pictures follow the display scale; design size stays.
+    Resources::SetDisplayScale(2);
+    auto b = Resources::LoadTexture("Sprites/b"), c = Resources::LoadTexture("Sprites/c");
+    ASSERT_TRUE(b && c);
+    EXPECT_EQ(b->Width(), 60);
+    EXPECT_EQ(c->Width(), 80);
+    EXPECT_EQ(c->DesignSize().x, 40);
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(ResourcesTest, TextTriesCsvThenTxtThenJson) {
+    Write("Data/t.csv", "csv");
+    Write("Data/t.txt", "txt");
+    Write("Data/u.txt", "txt");
+    Write("Data/u.json", "json");
+    Write("Data/v.json", "{}");
+    EXPECT_EQ(Resources::LoadText("Data/t"), "csv");
+    EXPECT_EQ(Resources::LoadText("Data/u"), "txt");
+    EXPECT_EQ(Resources::LoadText("Data/v"), "{}");
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(Resources::LoadText("Data/none"), std::nullopt);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("Data/none"), std::string::npos);
+}
+
+TEST_F(ResourcesTest, CacheKeepsHeldTexturesUntilUnused) {
+    Write("Sprites/c.pic", kPic);
+    Write("Sprites/d.pic", kPic);
+    auto first = Resources::LoadTexture("Sprites/c");
+    EXPECT_EQ(Resources::LoadTexture("Sprites/c"), first) << "cached by path";
+    Resources::LoadTexture("Sprites/d");  // nobody keeps it
+    EXPECT_EQ(Resources::CachedCount(), 2u);
+    Resources::UnloadUnusedAssets();
+    EXPECT_EQ(Resources::CachedCount(), 1u);
+    first.reset();
+    Resources::UnloadUnusedAssets();
+    EXPECT_EQ(Resources::CachedCount(), 0u);
+    auto again = Resources::LoadTexture("Sprites/c");
+    ASSERT_NE(again, nullptr);
+    Resources::Release("Sprites/c");
+    EXPECT_EQ(Resources::CachedCount(), 0u);
+    EXPECT_NE(again->Surface(), nullptr) << "a released texture stays valid for its holders";
+}
+
+TEST_F(ResourcesTest, MissingAndTraversingPathsAreRefusedWithOneLine) {
+    fs::create_directories(_dir / "inner");
+    Write("secret.pic", kPic);
+    Write("inner/x.pic", kPic);
+    for (const char* bad : {"../secret", "inner/../../secret", "/etc/passwd", "C:\\secret", "", "Sprites/missing"}) {
+        SCOPED_TRACE(bad);
+        errors.clear();
+        EXPECT_EQ(Resources::LoadTexture(bad), nullptr);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find(std::string("'") + bad + "'"), std::string::npos) << errors[0];
+        EXPECT_FALSE(Resources::Exists(bad));
+    }
+    EXPECT_FALSE(Resources::IsSafePath("inner/../secret")) << "even when it stays inside";
+    EXPECT_TRUE(Resources::IsSafePath("inner/x"));
+    EXPECT_EQ(Resources::LoadText("../secret"), std::nullopt);
+}
+
+TEST_F(ResourcesTest, RecipesPlaceImagesByResourcePath) {
+    WritePng("Sprites/star.png", 4, 4, 0xFFFFFF00);
+    Write("Sprites/framed.pic", R"({"size": [100, 100], "layers": [{"type": "image", "path": "Sprites/star", "x": 25, "y": 25, "w": 50, "h": 50}]})");
+    Write("Sprites/loop.pic", R"({"size": [10, 10], "layers": [{"type": "image", "path": "Sprites/loop", "x": 0, "y": 0, "w": 10, "h": 10}]})");
+    auto t = Resources::LoadTexture("Sprites/framed");
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->PixelAt(50, 50), Color(1, 1, 0, 1));
+    EXPECT_EQ(t->PixelAt(10, 10).a, 0);
+    // A recipe that places itself ends with an error, not a stack overflow.
+    EXPECT_EQ(Resources::LoadTexture("Sprites/loop"), nullptr);
+}
