@@ -31,6 +31,10 @@ void ScrollSnap::Awake() { Resolve(); }
 
 void ScrollSnap::Start() {
     Resolve();
+    if (!_pageChosen) {
+        // Quietly: the start page is where the view begins, not a change.
+        _page = std::clamp(startPage, 0, std::max(0, PageCount() - 1));
+    }
     GoToPage(_page, false);
 }
 
@@ -80,6 +84,7 @@ void ScrollSnap::GoToPage(int index, bool animate) {
     int n = PageCount();
     if (n == 0) return;
     index = std::clamp(index, 0, n - 1);
+    _pageChosen = true;
     bool changed = index != _page;
     _page = index;
     float target = PagePosition(index);

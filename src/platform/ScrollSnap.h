@@ -22,6 +22,7 @@ public:
     float snapDuration = 0.25f;       // seconds of the glide
     float flickVelocity = 800.f;      // design px/s at release that counts as a flick
     float overscrollResistance = 0.3f;  // how far the content follows beyond the first/last page
+    int startPage = 0;                // page shown at Start unless GoToPage came first
 
     int CurrentPage() const { return _page; }
     int PageCount() const;
@@ -47,6 +48,7 @@ private:
     int NearestPage(float x) const;
     float ToLocalDx(float canvasDx) const;
     int _page = 0;
+    bool _pageChosen = false;
     bool _dragging = false, _animating = false;
     int _dragStartPage = 0;
     float _dragStartX = 0, _dragStartPointer = 0;
