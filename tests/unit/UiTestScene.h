@@ -23,6 +23,7 @@ protected:
         Scene::Reset();
         EventSystem::Reset();
     }
+public:
     // A child whose rect has its centre at `center` in the parent's rect (bottom-left origin).
     static Node* Box(Node* parent, const std::string& name, Vec2 center, Vec2 size, bool withImage = true) {
         Node* n = parent->CreateChild(name);
