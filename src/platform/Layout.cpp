@@ -72,8 +72,7 @@ bool IsUnit(Vec2 v) { return v.x >= 0 && v.x <= 1 && v.y >= 0 && v.y <= 1; }
 
 Vec2 AnchorVec(LayoutProps& p, const std::string& key, Vec2 def) {
     Vec2 v = p.Vec2Value(key, def);
-    if (!IsUnit(v)) throw LayoutError("bad value for " + key + ": [" + std::to_string(v.x) + ", " +
-                                      std::to_string(v.y) + "] (anchors and pivots lie in 0..1)");
+    if (!IsUnit(v)) throw LayoutError("bad value for " + key + ": " + p.Get(key)->dump() + " (anchors and pivots lie in 0..1)");
     return v;
 }
 
