@@ -48,8 +48,15 @@ Component* Bubble(Node* from, PointerEvent& ev, Fn fn) {
 
 EventSystem::Ref EventSystem::MakeRef(Component* c) {
     Ref r;
-    if (c && c->GetNode()) { r.comp = c; r.life = c->GetNode()->LifeToken(); }
+    if (c && c->GetNode()) { r.comp = c; r.node = c->GetNode(); r.life = r.node->LifeToken(); }
     return r;
+}
+
+bool EventSystem::Ref::Alive() const {
+    if (!comp || life.expired()) return false;
+    for (auto& c : node->Components())
+        if (c.get() == comp) return true;
+    return false;  // removed from its node
 }
 
 bool EventSystem::GroupsAllowInteraction(const Node* node) {
@@ -81,6 +88,14 @@ bool EventSystem::IsPointerOverTarget() { return Raycast(_lastPointer) != nullpt
 
 void EventSystem::PointerDown(Vec2 pos, int id) {
     _lastPointer = pos;
+    // A press without a release (the window lost the pointer): let the old one go, no click.
+    if (auto old = _pointers.find(id); old != _pointers.end()) {
+        PointerState st = std::move(old->second);
+        _pointers.erase(old);
+        PointerEvent ev{st.lastPos, st.pressPos, {0, 0}, id, false};
+        if (st.pressHandler.Alive()) st.pressHandler.comp->OnPointerUp(ev);
+        EndDrag(st, ev);
+    }
     PointerState st;
     st.pressPos = st.lastPos = pos;
     st.target = Raycast(pos);

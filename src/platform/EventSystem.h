@@ -66,10 +66,12 @@ public:
     static void Reset();  // tests and scene teardown
 
 private:
+    // A component seen earlier: alive while its node lives and still holds it.
     struct Ref {
         Component* comp = nullptr;
+        Node* node = nullptr;
         std::weak_ptr<void> life;
-        bool Alive() const { return comp && !life.expired(); }
+        bool Alive() const;
     };
     struct PointerState {
         Vec2 pressPos, lastPos;

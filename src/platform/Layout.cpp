@@ -192,6 +192,7 @@ private:
         } catch (const std::exception& e) {
             Fail(file, path, type + ": " + e.what());
         }
+        if (!comp && ComponentRegistry::Has(type)) Fail(file, path, type + ": its factory made no component");
         if (!comp) Fail(file, path, "unknown component type \"" + type + "\"");
         node.AttachComponent(std::move(comp));
     }

@@ -127,6 +127,13 @@ TEST_F(EventSystemTest, ClickNeedsReleaseOverTheSameButton) {
     EventSystem::PointerUp({560, 950});
     EXPECT_EQ(clicks.count, 1);
 
+    // A second press with no release in between lets the first go without a click.
+    EventSystem::PointerDown({540, 960});
+    EventSystem::PointerDown({50, 50});
+    EXPECT_FALSE(button->IsPressed());
+    EventSystem::PointerUp({50, 50});
+    EXPECT_EQ(clicks.count, 1);
+
     button->SetInteractable(false);
     Tap({540, 960});
     EXPECT_EQ(clicks.count, 1);
