@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/Button.h"
 #include "platform/CanvasGroup.h"
 #include "platform/InputField.h"
 #include "platform/Log.h"
@@ -170,6 +171,8 @@ bool EventSystem::TapNode(Node* node) {
     Vec2 c = NodeCenter(node);
     Node* hit = Raycast(c);
     if (!hit || (hit != node && !hit->IsDescendantOf(node) && !node->IsDescendantOf(hit))) return false;
+    if (!GroupsAllowInteraction(node)) return false;
+    if (auto* b = node->GetComponent<Button>(); b && !b->Interactable()) return false;
     PointerDown(c, HarnessPointerId);
     PointerUp(c, HarnessPointerId);
     return true;

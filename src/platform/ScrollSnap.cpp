@@ -161,9 +161,7 @@ bool ScrollSnap::OnEndDrag(PointerEvent& e) {
     int target = NearestPage(ContentX());
     if (std::fabs(velocity) >= flickVelocity && target == _dragStartPage)
         target = _dragStartPage + (velocity < 0 ? 1 : -1);  // finger moving left shows the next page
-    // GoToPage fires the event only on a change, so reset the glide even when it stays.
-    _page = std::clamp(_page, 0, std::max(0, PageCount() - 1));
-    GoToPage(target, true);
+    GoToPage(target, true);  // glides back even when the page stays
     return true;
 }
 

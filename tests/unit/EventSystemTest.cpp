@@ -98,6 +98,7 @@ TEST_F(EventSystemTest, CanvasGroupBlocksRaycastsAndInteractable) {
         Tap({540, 960});
         EXPECT_EQ(panelClicks.count, c.panelClicks);
         EXPECT_EQ(back.count, c.backClicks);
+        EXPECT_EQ(EventSystem::TapNode(inner), c.panelClicks == 1) << "the harness may tap only what can react";
     }
 }
 
@@ -136,6 +137,7 @@ TEST_F(EventSystemTest, ClickNeedsReleaseOverTheSameButton) {
 
     button->SetInteractable(false);
     Tap({540, 960});
+    EXPECT_FALSE(EventSystem::TapNode(n));
     EXPECT_EQ(clicks.count, 1);
     EXPECT_FLOAT_EQ(img->color.a, button->disabledColor.a);
 }
