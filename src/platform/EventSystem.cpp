@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/Button.h"
 #include "platform/CanvasGroup.h"
 #include "platform/InputField.h"
 #include "platform/Log.h"
@@ -166,13 +165,19 @@ void EventSystem::PointerUp(Vec2 pos, int id) {
     }
 }
 
-bool EventSystem::TapNode(Node* node) {
-    if (!node || !node->ActiveInHierarchy() || node->IsPendingDestroy()) return false;
+bool EventSystem::TapNode(Node* node, std::string* why) {
+    auto fail = [why](std::string reason) {
+        if (why) *why = std::move(reason);
+        return false;
+    };
+    if (!node) return fail("no such node");
+    if (!node->ActiveInHierarchy() || node->IsPendingDestroy()) return fail(node->Path() + " is not active");
     Vec2 c = NodeCenter(node);
     Node* hit = Raycast(c);
-    if (!hit || (hit != node && !hit->IsDescendantOf(node) && !node->IsDescendantOf(hit))) return false;
-    if (!GroupsAllowInteraction(node)) return false;
-    if (auto* b = node->GetComponent<Button>(); b && !b->Interactable()) return false;
+    if (!hit) return fail(node->Path() + " takes no input at its centre");
+    // The hit may be the node, a child drawn over it, or an ancestor that catches for it.
+    if (hit != node && !hit->IsDescendantOf(node) && !node->IsDescendantOf(hit))
+        return fail(node->Path() + " is covered by " + hit->Path());
     PointerDown(c, HarnessPointerId);
     PointerUp(c, HarnessPointerId);
     return true;

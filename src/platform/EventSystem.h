@@ -42,10 +42,10 @@ public:
 
     // Topmost active node with a raycast target under the point, honouring CanvasGroups.
     static Node* Raycast(Vec2 canvasPos);
-    // Press and release at the node's centre. False (and nothing sent) when the node is not
-    // in the active scene, something else is on top of it there, or it cannot react: a
-    // CanvasGroup above says not interactable, or its own Button is switched off.
-    static bool TapNode(Node* node);
+    // Press and release at the node's centre, as the harness's `tap`. False (and nothing
+    // sent) when the node is not in the active scene or something else catches input at its
+    // centre; `why` then says which. A switched-off button is still tapped (and ignores it).
+    static bool TapNode(Node* node, std::string* why = nullptr);
     static bool IsPointerOverTarget(Vec2 canvasPos) { return Raycast(canvasPos) != nullptr; }
     static bool IsPointerOverTarget();  // at the last pointer position seen
     // False when a CanvasGroup on the node or above it says interactable = false.

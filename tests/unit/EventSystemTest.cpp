@@ -61,7 +61,9 @@ TEST_F(EventSystemTest, FullScreenTransparentBlockerSwallowsInput) {
 
     EXPECT_EQ(EventSystem::Raycast({540, 960}), blocker);
     Tap({540, 960});
-    EXPECT_FALSE(EventSystem::TapNode(button)) << "covered: not tappable";
+    std::string why;
+    EXPECT_FALSE(EventSystem::TapNode(button, &why));
+    EXPECT_EQ(why, "Root/PlayButton is covered by Root/Blocker");
     EXPECT_EQ(clicks.count, 0);
     EXPECT_TRUE(EventSystem::IsPointerOverTarget({5, 5}));
 
@@ -98,7 +100,7 @@ TEST_F(EventSystemTest, CanvasGroupBlocksRaycastsAndInteractable) {
         Tap({540, 960});
         EXPECT_EQ(panelClicks.count, c.panelClicks);
         EXPECT_EQ(back.count, c.backClicks);
-        EXPECT_EQ(EventSystem::TapNode(inner), c.panelClicks == 1) << "the harness may tap only what can react";
+        EXPECT_EQ(EventSystem::TapNode(inner), c.blocksRaycasts) << "the harness taps what catches input";
     }
 }
 
@@ -137,7 +139,7 @@ TEST_F(EventSystemTest, ClickNeedsReleaseOverTheSameButton) {
 
     button->SetInteractable(false);
     Tap({540, 960});
-    EXPECT_FALSE(EventSystem::TapNode(n));
+    EXPECT_TRUE(EventSystem::TapNode(n)) << "tappable, and ignores it";
     EXPECT_EQ(clicks.count, 1);
     EXPECT_FLOAT_EQ(img->color.a, button->disabledColor.a);
 }
