@@ -101,6 +101,12 @@ void ScrollSnap::GoToPage(int index, bool animate) {
     if (changed) onPageChanged.Invoke(_page);
 }
 
+void ScrollSnap::Refresh() {
+    Resolve();
+    _dragging = false;
+    GoToPage(std::min(_page, std::max(0, PageCount() - 1)), false);
+}
+
 void ScrollSnap::Update() {
     if (_dragging) return;
     if (_animating) {

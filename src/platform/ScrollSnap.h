@@ -27,6 +27,9 @@ public:
     int CurrentPage() const { return _page; }
     int PageCount() const;
     void GoToPage(int index, bool animate = true);
+    // Re-reads the pages (after showing or hiding some) and settles on the current page,
+    // moved onto the last one when it no longer exists.
+    void Refresh();
     void NextPage() { GoToPage(_page + 1); }
     void PreviousPage() { GoToPage(_page - 1); }
     bool IsMoving() const { return _animating || _dragging; }

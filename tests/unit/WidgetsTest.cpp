@@ -180,6 +180,13 @@ TEST_F(WidgetsTest, ScrollSnapGoToPageGlidesWithEaseOut) {
     p.snap->NextPage();
     p.snap->PreviousPage();
     EXPECT_EQ(p.changes, (std::vector<int>{1, 2, 1})) << "no event at the end of the pages";
+
+    p.content->Child(2)->SetActive(false);
+    p.content->Child(1)->SetActive(false);
+    p.snap->Refresh();
+    EXPECT_EQ(p.snap->PageCount(), 1);
+    EXPECT_EQ(p.snap->CurrentPage(), 0) << "the page shown went away";
+    EXPECT_NEAR(p.content->LocalPosition().x, p.snap->PagePosition(0), 0.01f);
 }
 
 struct FieldFixture {
@@ -244,6 +251,23 @@ TEST_F(WidgetsTest, InputFieldEditsWithinItsCharacterLimit) {
     EventSystem::TapNode(f.node);
     EXPECT_FALSE(f.field->IsFocused()) << "not interactable under its group";
     EXPECT_TRUE(f.log.empty());
+}
+
+TEST_F(WidgetsTest, InputFieldListenerMayRewriteTheText) {
+    FieldFixture f;
+    MakeField(f, Root());
+    // A name field that drops spaces and digits as they are typed.
+    f.field->onValueChanged.AddListener([&f](std::string s) {
+        std::erase_if(s, [](char c) { return c == ' ' || (c >= '0' && c <= '9'); });
+        f.field->SetText(s);
+    });
+    EventSystem::TapNode(f.node);
+    EventSystem::TextInput("Al 1");
+    EventSystem::TextInput("x9");
+    EXPECT_EQ(f.field->GetText(), "Alx");
+    EXPECT_EQ(f.text->GetText(), "Alx");
+    EventSystem::KeyDown(KeyEvent::Of(Key::Return));  // before `f` goes: ending the edit calls its listeners
+    EXPECT_EQ(f.log.back(), "end:Alx");
 }
 
 TEST_F(WidgetsTest, InputFieldCaretBlinksWhileFocused) {
