@@ -18,11 +18,14 @@ std::vector<Node*> Chain(Node* from) {
     return out;
 }
 
+// False under a group that lets hits through, or in a subtree already on its way out.
 bool GroupsAllowRaycast(const Node* node) {
-    for (const Node* n = node; n; n = n->Parent())
+    for (const Node* n = node; n; n = n->Parent()) {
+        if (n->IsPendingDestroy()) return false;
         for (auto& c : n->Components())
             if (auto* g = dynamic_cast<const CanvasGroup*>(c.get()))
                 if (g->IsActiveAndEnabled() && !g->blocksRaycasts) return false;
+    }
     return true;
 }
 
@@ -72,7 +75,7 @@ Node* EventSystem::Raycast(Vec2 p) {
     Scene::CollectActive(Scene::Root(), nodes);
     for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
         Node* n = *it;
-        if (n->IsPendingDestroy() || !HasRaycastTarget(n)) continue;
+        if (!HasRaycastTarget(n)) continue;
         if (!n->ContainsWorldPoint(p)) continue;
         if (!GroupsAllowRaycast(n)) continue;
         return n;

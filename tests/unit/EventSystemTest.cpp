@@ -48,6 +48,12 @@ TEST_F(EventSystemTest, TopmostTargetWinsAndClicksBubbleToTheParentButton) {
     b->SetActive(false);
     Tap({560, 500});
     EXPECT_EQ(lower.count, 1) << "an inactive node takes no input";
+    b->SetActive(true);
+    Node* popup = Root()->CreateChild("Popup");
+    Box(popup, "Sheet", {560, 500}, {300, 300});
+    popup->Destroy();  // leaves at the end of the frame, but takes no more input now
+    Tap({560, 500});
+    EXPECT_EQ(upper.count, 3);
 }
 
 TEST_F(EventSystemTest, FullScreenTransparentBlockerSwallowsInput) {
