@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "platform/Paths.h"
+
 #include "UiTestScene.h"
 #include "platform/CanvasGroup.h"
 #include "platform/FrameAnimation.h"
@@ -295,6 +297,8 @@ void Step(float dt) {
 }
 
 TEST_F(WidgetsTest, FrameAnimationFollowsVirtualTimeAndEndsOnce) {
+    std::string savedAssets = Paths::AssetsDir();
+    Paths::SetAssetsDir(std::string(LEXORRA_FIXTURES) + "/assets");
     Node* n = Box(Root(), "Clap", {540, 960}, {200, 200});
     auto* anim = n->AddComponent<FrameAnimation>();
     anim->AddClip({"clap", {"Sprites/Clap/0", "Sprites/Clap/1", "Sprites/Clap/2"}, {0.25f, 0.5f, 0.25f}, false, {{1, "hit"}}});
@@ -326,6 +330,7 @@ TEST_F(WidgetsTest, FrameAnimationFollowsVirtualTimeAndEndsOnce) {
     anim->Play("clap");
     Step(2.f);
     EXPECT_EQ(events, (std::vector<std::string>{"hit@1", "end@2"}));
+    Paths::SetAssetsDir(savedAssets);
 }
 
 TEST_F(WidgetsTest, FrameAnimationLoopsAndFollowsTimeScale) {
