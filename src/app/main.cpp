@@ -1,6 +1,24 @@
-#include "platform/Log.h"
+// lexorra: the game. See README.md for the command line and docs/automation.md for scripts.
+#include <cstdio>
 
-int main() {
-    lx::Log::Info("lexorra: engine skeleton");
-    return 0;
+#include "platform/App.h"
+#include "platform/Log.h"
+#include "shell/DemoController.h"
+
+int main(int argc, char** argv) {
+    lx::AppOptions options;
+    std::string error;
+    if (!options.Parse(argc, argv, error)) {
+        if (error != "help") std::fprintf(stderr, "lexorra: %s\n", error.c_str());
+        std::fprintf(stderr, "%s", lx::AppOptions::Usage().c_str());
+        return error == "help" ? 0 : 2;
+    }
+    lx::App& app = lx::App::Instance();
+    if (!app.Init(options, error)) {
+        std::fprintf(stderr, "lexorra: %s\n", error.c_str());
+        return 1;
+    }
+    lx::DemoController::Register();
+    lx::DemoController::Show();
+    return app.Run();
 }

@@ -7,6 +7,10 @@ namespace lx {
 Node& Scene::Root() {
     if (!_root) {
         _root = std::make_unique<Node>("Root");
+        // The root is the whole design canvas, bottom-left at the origin.
+        _root->anchorMin = _root->anchorMax = {0, 0};
+        _root->pivot = {0, 0};
+        _root->sizeDelta = {1080, 1920};
         _root->MarkAsSceneRoot();
     }
     return *_root;
