@@ -19,6 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Log::SetSink([](Log::Level, const std::string&) {});
         std::string d = "/dev/shm/lexorra-fuzz-" + std::to_string(::getpid());
         std::filesystem::create_directories(d);
+        std::atexit([] { std::filesystem::remove_all("/dev/shm/lexorra-fuzz-" + std::to_string(::getpid())); });
         return d;
     }();
     const std::string text(reinterpret_cast<const char*>(data), size);

@@ -4,8 +4,8 @@
 
 namespace lx {
 
-// Text <-> gzip bytes written as Base64. Output is a pure function of the input (no time stamp
-// or file name in the header), which protected keys rely on.
+// Text <-> gzip bytes written as Base64. Output is a pure function of the input on every
+// platform (stored blocks, fixed header), which protected keys rely on. Reading accepts any gzip.
 class GZip {
 public:
     // None for empty or missing text.

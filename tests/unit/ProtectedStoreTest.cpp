@@ -48,6 +48,21 @@ TEST(ProtectedStore, EmptyStringIsEncodedAsTwoQuotesNotNone) {
     EXPECT_FALSE(SerializationHelper<std::string>::CompressAndEncryptData(std::string()).has_value());
 }
 
+TEST(ProtectedStore, GzipBytesFollowFromTheFormatAlone) {
+    // Pinned: a change of deflate implementation must not change encoded keys.
+    EXPECT_EQ(*GZip::CompressData(std::string("\"Player_Level_New\"")),
+              "H4sIAAAAAAAA/wESAO3/IlBsYXllcl9MZXZlbF9OZXciSfSVABIAAAA=");
+    const std::string big(150000, 'x');  // three stored blocks
+    EXPECT_EQ(GZip::DecompressData(GZip::CompressData(big)), big);
+    // Any gzip writer's output reads: compressed blocks, and two members one after the other.
+    EXPECT_EQ(GZip::DecompressData(std::string("H4sIAAAAAAAC/1NKzs8tKEotLk5NUUiqVEjMyy/JSC1SKC/KLEktUlKiQBYAWS6La1oAAAA=")),
+              "\"compressed by another writer\"\"compressed by another writer\"\"compressed by another writer\"");
+    EXPECT_EQ(GZip::DecompressData(std::string("H4sIAAAAAAAC/1NKBAARBd7cAgAAAB+LCAAAAAAAAv9LUgIAPlpywwIAAAA=")), "\"ab\"");
+    std::string cut = Crypto::Base64Decode(*GZip::CompressData(std::string("\"abc\"")));
+    cut.resize(cut.size() - 3);
+    EXPECT_THROW(GZip::DecompressData(Crypto::Base64Encode(cut)), CodecError);
+}
+
 TEST(ProtectedStore, CipherIsTwoKeyTripleDesWithPkcs7Blocks) {
     // PKCS#7 always adds a block's worth at most: 0 bytes -> 8, 7 -> 8, 8 -> 16.
     EXPECT_EQ(Crypto::Base64Decode(Crypto::Encrypt("")).size(), 8u);
