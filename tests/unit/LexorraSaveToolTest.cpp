@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <nlohmann/json.hpp>
+
+#include "StateTestSupport.h"
+#include "platform/FilePreferenceStore.h"
+#include "state/PreferenceStoreExtensions.h"
+
+using namespace lx;
+using lx::test::TempDir;
+using nlohmann::json;
+using G = GlobalData;
+
+#ifdef LEXORRA_SAVE_BIN
+namespace {
+struct Run {
+    int rc;
+    std::string out;
+};
+Run Tool(const TempDir& dir, const std::string& args) {
+    std::string cmd = std::string(LEXORRA_SAVE_BIN) + " --data-dir '" + dir.path + "' " + args + " 2>/dev/null";
+    FILE* p = ::popen(cmd.c_str(), "r");
+    std::string out;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    int status = ::pclose(p);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+json ToolJson(const TempDir& dir, const std::string& args) {
+    Run r = Tool(dir, args);
+    EXPECT_EQ(r.rc, 0) << args;
+    return json::parse(r.out, nullptr, false);
+}
+
+// The game's view of the data folder, as on a fresh start.
+class SaveTool : public ::testing::Test {
+protected:
+    void OpenGame() {
+        PreferenceStore::SetInstance(std::make_unique<FilePreferenceStore>(dir / FilePreferenceStore::DefaultFileName));
+        Config::LoadFromJson(json::object());
+        Log::SetQuiet(true);
+        G::ResetRuntime();
+    }
+    void TearDown() override {
+        PreferenceStore::SetInstance(nullptr);
+        G::ResetRuntime();
+    }
+    TempDir dir;
+};
+}  // namespace
+
+TEST_F(SaveTool, WhatTheToolWritesTheGameReads) {
+    EXPECT_EQ(Tool(dir, "set Player_Current_Level_New 37 --int --protected").rc, 0);
+    EXPECT_EQ(Tool(dir, "set Safe_Bulb_Counter 500 --int --protected").rc, 0);
+    EXPECT_EQ(Tool(dir, "set player_level 3").rc, 0);  // a legacy plain entry
+    EXPECT_EQ(Tool(dir, "set sounds 0 --int").rc, 0);
+    EXPECT_EQ(Tool(dir, "set username Ada").rc, 0);
+    OpenGame();
+    EXPECT_EQ(G::PlayerLexorraLevel(), "37");
+    EXPECT_EQ(G::BulbCounter(), "500");
+    EXPECT_EQ(G::PlayerCurrentLexorraLevel(), "3") << "migrated from the legacy key";
+    EXPECT_EQ(G::SoundOnOff(), 0);
+    EXPECT_EQ(G::Username(), "Ada");
+}
+
+TEST_F(SaveTool, WhatTheGameWritesTheToolShows) {
+    OpenGame();
+    G::SetBulbCounter("120");
+    G::SetPlayerDingbatsLevel("9");
+    G::SetDailyRewardCount(4);
+    G::Prefs().Save();
+    PreferenceStore::SetInstance(nullptr);
+
+    json dump = ToolJson(dir, "dump");
+    EXPECT_EQ(dump["protected"], (json{{"Safe_Bulb_Counter", 120}, {"Player_Dingbats_Level", 9}}));
+    EXPECT_EQ(dump["plain"], (json{{"daily_reward_count", 4}}));
+
+    json raw = ToolJson(dir, "dump --raw");
+    EXPECT_FALSE(raw.contains("protected"));
+    const std::string bulbKey = PreferenceStoreExtensions::EncodedKey("Safe_Bulb_Counter");
+    ASSERT_TRUE(raw["plain"].contains(bulbKey));
+    EXPECT_EQ(raw["plain"].size(), 3u);
+    EXPECT_EQ(SerializationExtensions::Deserialize<SafeInt>(raw["plain"][bulbKey].get<std::string>()).Value(), 120);
+
+    EXPECT_EQ(ToolJson(dir, "get Safe_Bulb_Counter"), 120);
+    EXPECT_EQ(ToolJson(dir, "get daily_reward_count"), 4);
+    EXPECT_EQ(Tool(dir, "delete Safe_Bulb_Counter").rc, 0);
+    EXPECT_EQ(Tool(dir, "get Safe_Bulb_Counter").rc, 1);
+}
+
+TEST_F(SaveTool, RejectsBadRequestsWithoutTouchingTheSave) {
+    EXPECT_EQ(Tool(dir, "set sounds 0 --int").rc, 0);
+    struct Case {
+        const char* args;
+        int rc;
+    } cases[] = {
+        {"get missing_key", 1}, {"delete missing_key", 1}, {"set sounds loud --int", 2}, {"set sounds 99999999999 --int", 2},
+        {"set sounds", 2},      {"frobnicate", 2},         {"dump extra", 2},            {"--bogus dump", 2},
+        {"", 2},
+    };
+    for (auto& c : cases) EXPECT_EQ(Tool(dir, c.args).rc, c.rc) << c.args;
+    EXPECT_EQ(ToolJson(dir, "dump")["plain"], (json{{"sounds", 0}}));
+    EXPECT_EQ(Tool(dir, "set note hello --protected").rc, 0);
+    EXPECT_EQ(ToolJson(dir, "get note"), "hello") << "a protected text reads back as text";
+}
+#endif
