@@ -2,8 +2,11 @@
 #include <cstdio>
 
 #include "platform/App.h"
+#include "platform/Automation.h"
 #include "platform/Log.h"
+#include "platform/PreferenceStore.h"
 #include "shell/DemoController.h"
+#include "state/GlobalData.h"
 
 int main(int argc, char** argv) {
     lx::AppOptions options;
@@ -18,6 +21,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "lexorra: %s\n", error.c_str());
         return 1;
     }
+    lx::Automation::globals = [] { return lx::GlobalData::DumpAll(); };
+    app.onQuit = app.onFocusLost = [] { lx::PreferenceStore::Instance().Save(); };
     lx::DemoController::Register();
     lx::DemoController::Show();
     return app.Run();
