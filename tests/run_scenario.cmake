@@ -1,5 +1,6 @@
 # Runs one harness script against a fresh data folder. A script's first lines may carry
-# "#! args: ..." with extra command-line arguments for the game.
+# "#! args: ..." with extra command-line arguments for the game. With -DEXPECT_FAIL=ON the
+# script must fail, and its one-line reason must contain the text of its "#! reason: ..." line.
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 file(STRINGS ${SCRIPT} header REGEX "^#! args: ")
@@ -11,6 +12,18 @@ foreach(line ${header})
 endforeach()
 execute_process(COMMAND ${GAME} --headless --data-dir ${WORK}/data --script ${SCRIPT} ${extra}
   WORKING_DIRECTORY ${WORK} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "scenario failed (${rc}):\n${out}\n${err}")
+if(NOT EXPECT_FAIL)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "scenario failed (${rc}):\n${out}\n${err}")
+  endif()
+  return()
+endif()
+if(rc EQUAL 0)
+  message(FATAL_ERROR "script passed but must fail:\n${err}")
+endif()
+file(STRINGS ${SCRIPT} reason_line REGEX "^#! reason: ")
+string(REGEX REPLACE "^#! reason: " "" reason "${reason_line}")
+string(FIND "${err}" "${reason}" at)
+if(at EQUAL -1)
+  message(FATAL_ERROR "expected the reason \"${reason}\", got:\n${err}")
 endif()
