@@ -22,17 +22,22 @@ AudioClip::~AudioClip() {
     if (chunk && Audio::Available()) Mix_FreeChunk(chunk);
 }
 
+static bool OpenMixer() {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) == 0) return true;
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return false;
+}
+
 bool Audio::Init() {
     if (_open) return true;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        LogInfo() << "audio: no audio subsystem (" << SDL_GetError() << "), running silently";
-        return false;
-    }
     Mix_Init(MIX_INIT_OGG);
-    if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
-        LogInfo() << "audio: cannot open a device (" << Mix_GetError() << "), running silently";
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return false;
+    if (!OpenMixer()) {
+        // No device (CI, a headless box): SDL's dummy driver still lets the mixer decode clips,
+        // so lengths and timing stay right while nothing is heard.
+        LogInfo() << "audio: cannot open a device (" << SDL_GetError() << "), running silently";
+        SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
+        if (!OpenMixer()) return false;
     }
     Uint16 format = 0;
     Mix_QuerySpec(&_freq, &format, &_channels);
