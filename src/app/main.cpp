@@ -1,9 +1,12 @@
 // lexorra: the game. See README.md for the command line and docs/automation.md for scripts.
+// `--demo` among the remaining arguments shows the engine demo screen instead of the game.
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/App.h"
 #include "platform/Log.h"
 #include "shell/DemoController.h"
+#include "shell/Game.h"
 
 int main(int argc, char** argv) {
     lx::AppOptions options;
@@ -18,7 +21,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "lexorra: %s\n", error.c_str());
         return 1;
     }
-    lx::DemoController::Register();
-    lx::DemoController::Show();
-    return app.Run();
+    const auto& rest = options.rest;
+    if (std::find(rest.begin(), rest.end(), "--demo") != rest.end()) {
+        lx::DemoController::Register();
+        lx::DemoController::Show();
+        return app.Run();
+    }
+    return lx::RunGame(app);
 }
