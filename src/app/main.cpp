@@ -4,9 +4,12 @@
 #include <cstdio>
 
 #include "platform/App.h"
+#include "platform/Automation.h"
 #include "platform/Log.h"
+#include "platform/PreferenceStore.h"
 #include "shell/DemoController.h"
 #include "shell/Game.h"
+#include "state/GlobalData.h"
 
 int main(int argc, char** argv) {
     lx::AppOptions options;
@@ -23,6 +26,8 @@ int main(int argc, char** argv) {
     }
     const auto& rest = options.rest;
     if (std::find(rest.begin(), rest.end(), "--demo") != rest.end()) {
+        lx::Automation::globals = [] { return lx::GlobalData::DumpAll(); };
+        app.onQuit = app.onFocusLost = [] { lx::PreferenceStore::Instance().Save(); };
         lx::DemoController::Register();
         lx::DemoController::Show();
         return app.Run();
