@@ -3,6 +3,8 @@
 // own group, and the clean-up leaves playing loops alone.
 #include "ShellTestSupport.h"
 
+#include <cstdlib>
+
 #include "platform/Audio.h"
 #include "shell/SoundClip.h"
 #include "shell/SoundManager.h"
@@ -14,7 +16,10 @@ class SoundManagerTest : public ShellScene {
 protected:
     void SetUp() override {
         ShellScene::SetUp();
-        Audio::Init();
+        // The dummy device decodes clips (lengths known) on any machine, whatever the runner's
+        // environment passes on.
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        ASSERT_TRUE(Audio::Init());
         Node* node = Scene::Root().CreateChild("SoundManager");
         sm = node->AddComponent<SoundManager>();
         Frame();  // Start: switches applied, clean-up scheduled
