@@ -3,6 +3,7 @@
 # run lexorra-save on the fresh data folder first (to start from a given save). A line
 # "#! relaunch" ends one run of the game and starts another on the same data folder (first and
 # second launch); each part is written to WORK/part-N.txt, so failures name that file's lines.
+# "%FIXTURES%" in the arguments names tests/fixtures (for example a --config file).
 # With -DEXPECT_FAIL=ON the script (its last part) must fail, and its one-line reason must
 # contain the text of its "#! reason: ..." line.
 file(REMOVE_RECURSE ${WORK})
@@ -11,6 +12,7 @@ file(STRINGS ${SCRIPT} header REGEX "^#! args: ")
 set(extra "")
 foreach(line ${header})
   string(REGEX REPLACE "^#! args: " "" args "${line}")
+  string(REPLACE "%FIXTURES%" "${FIXTURES}" args "${args}")
   separate_arguments(args UNIX_COMMAND "${args}")
   list(APPEND extra ${args})
 endforeach()
