@@ -1,0 +1,32 @@
+#pragma once
+#include <string>
+
+#include "shell/UIPopup.h"
+
+namespace lx {
+
+class Text;
+
+// The hint dialog (template "Hint"): one label and a close button. The play screen shows the
+// level's hint in it; the home screen uses it for a message.
+class ShowHintDialog : public UIPopup {
+public:
+    static ShowHintDialog* Instance();  // the live dialog, or null
+
+    Text* hintOrAnswerText = nullptr;
+
+    // Sets the label and slides in.
+    void Show(const std::string& hintOrAnswerText);
+    // Slides out and destroys the dialog.
+    void OnClick_Close();
+
+    void Awake() override;
+    void Update() override;  // the back key closes
+    void OnDestroy() override;
+
+private:
+    using UIPopup::Show;
+    bool _closing = false;
+};
+
+}  // namespace lx
