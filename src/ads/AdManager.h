@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "ads/AdTypes.h"
+
 namespace lx {
 
 // One of the three one-shot outcome lists of a rewarded-video request. Subscribe returns an
@@ -58,6 +60,9 @@ public:
 
     // Adds `amount` to GlobalData.BulbCounter (an unreadable counter counts as 0).
     static void CreditBulbs(int amount);
+
+    // The ad-impression event of a displayed video (revenue 0 for house ads).
+    static void LogAdImpression(const AdInfo& info);
 
     // Tests: forget everything, providers included.
     static void Reset();
