@@ -6,6 +6,7 @@
 #include "platform/Audio.h"
 #include "platform/Config.h"
 #include "platform/Log.h"
+#include "shell/SoundManager.h"
 #include "state/GlobalData.h"
 
 namespace lx {
@@ -36,7 +37,11 @@ void AdNetworkController::Reset() {
 }
 
 void AdNetworkController::SetMusicLevel(int level) {
-    // The sound manager's music switch: the "Music" group at -80 dB (silent) or full level.
+    if (SoundManager* sound = SoundManager::Instance()) {
+        sound->SetMusicLevel(level);
+        return;
+    }
+    // No sound manager (tests, early start-up): the same switch on the mixer group.
     Audio::SetGroupVolumeDb("Music", level == 0 ? -80.f : 0.f);
 }
 

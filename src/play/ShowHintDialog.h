@@ -11,10 +11,12 @@ class Text;
 // level's hint in it; the home screen uses it for a message.
 class ShowHintDialog : public UIPopup {
 public:
-    static ShowHintDialog* Instance();  // the live dialog, or null
+    static ShowHintDialog* Instance() { return _instance; }  // the live dialog, or null
+    static void Register();  // the "ShowHintDialog" component type (also done at load)
 
     Text* hintOrAnswerText = nullptr;
 
+    using UIPopup::Show;
     // Sets the label and slides in.
     void Show(const std::string& hintOrAnswerText);
     // Slides out and destroys the dialog.
@@ -25,8 +27,8 @@ public:
     void OnDestroy() override;
 
 private:
-    using UIPopup::Show;
     bool _closing = false;
+    static inline ShowHintDialog* _instance = nullptr;
 };
 
 }  // namespace lx

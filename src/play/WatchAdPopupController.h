@@ -9,7 +9,8 @@ namespace lx {
 // creating the popup and before showing it.
 class WatchAdPopupController : public UIPopup {
 public:
-    static WatchAdPopupController* Instance();  // the live popup, or null
+    static WatchAdPopupController* Instance() { return _instance; }  // the live popup, or null
+    static void Register();  // the "WatchAdPopupController" component type (also done at load)
 
     std::function<void()> onWatchAdAction;
     std::function<void()> onCancelAdAction;
@@ -24,6 +25,7 @@ public:
 
 private:
     bool _closing = false;
+    static inline WatchAdPopupController* _instance = nullptr;
 };
 
 }  // namespace lx
