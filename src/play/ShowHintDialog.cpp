@@ -14,6 +14,7 @@ namespace lx {
 void ShowHintDialog::Register() {
     ComponentRegistry::Register("ShowHintDialog", [](const nlohmann::json& j) {
         LayoutProps props(j);
+        props.MarkUsed("type");
         auto c = std::make_unique<ShowHintDialog>();
         c->ReadPopupProps(props);
         props.RejectUnknown();

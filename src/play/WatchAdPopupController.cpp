@@ -15,6 +15,7 @@ namespace lx {
 void WatchAdPopupController::Register() {
     ComponentRegistry::Register("WatchAdPopupController", [](const nlohmann::json& j) {
         LayoutProps props(j);
+        props.MarkUsed("type");
         auto c = std::make_unique<WatchAdPopupController>();
         c->ReadPopupProps(props);
         props.RejectUnknown();
