@@ -7,6 +7,7 @@
 #include "platform/Audio.h"
 #include "platform/Clock.h"
 #include "platform/EventSystem.h"
+#include "platform/Fonts.h"
 #include "platform/Http.h"
 #include "platform/Log.h"
 #include "platform/Node.h"
@@ -157,6 +158,7 @@ void App::Frame() {
         RenderScene(*_renderer, Scene::Root());
         _renderer->Present();
         _forceRedraw = false;
+        ++_drawn;
     }
     ++_frames;
 }
@@ -204,12 +206,14 @@ void App::Quit(int exitCode) {
 }
 
 void App::Shutdown() {
+    LogInfo() << "app: " << _frames << " frames, " << _drawn << " drawn";
     if (onQuit) { auto q = onQuit; onQuit = nullptr; q(); }
     Scene::Reset();
     Tweens::KillAll();
     Http::Shutdown();
     Audio::Shutdown();
     _renderer.reset();
+    Fonts::CloseAll();  // cached fonts die with SDL_ttf
     TTF_Quit();
     IMG_Quit();
     SDL_Quit();

@@ -45,7 +45,7 @@ private:
     bool _busy = true;  // last frame drew or something animates
     int _exitCode = 0;
     uint64_t _lastCounter = 0;
-    int _frames = 0;
+    int _frames = 0, _drawn = 0;
 };
 
 }  // namespace lx

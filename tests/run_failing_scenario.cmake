@@ -1,0 +1,22 @@
+# Runs a harness script that must fail: the game exits non-zero and its one-line reason
+# contains the text given on the script's "#! reason: ..." line.
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+file(STRINGS ${SCRIPT} reason_line REGEX "^#! reason: ")
+string(REGEX REPLACE "^#! reason: " "" reason "${reason_line}")
+file(STRINGS ${SCRIPT} header REGEX "^#! args: ")
+set(extra "")
+foreach(line ${header})
+  string(REGEX REPLACE "^#! args: " "" args "${line}")
+  separate_arguments(args UNIX_COMMAND "${args}")
+  list(APPEND extra ${args})
+endforeach()
+execute_process(COMMAND ${GAME} --headless --data-dir ${WORK}/data --script ${SCRIPT} ${extra}
+  WORKING_DIRECTORY ${WORK} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(rc EQUAL 0)
+  message(FATAL_ERROR "script passed but must fail:\n${err}")
+endif()
+string(FIND "${err}" "${reason}" at)
+if(at EQUAL -1)
+  message(FATAL_ERROR "expected the reason \"${reason}\", got:\n${err}")
+endif()
