@@ -1,5 +1,8 @@
 # Runs one harness script against a fresh data folder. A script's first lines may carry
-# "#! args: ..." with extra command-line arguments for the game.
+# "#! args: ..." with extra command-line arguments for the game, and "#! save: ..." lines that
+# run lexorra-save on the fresh data folder first (to start from a given save). A line
+# "#! relaunch" ends one run of the game and starts another on the same data folder (first and
+# second launch); each part is written to WORK/part-N.txt, so failures name that file's lines.
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 file(STRINGS ${SCRIPT} header REGEX "^#! args: ")
@@ -9,8 +12,47 @@ foreach(line ${header})
   separate_arguments(args UNIX_COMMAND "${args}")
   list(APPEND extra ${args})
 endforeach()
-execute_process(COMMAND ${GAME} --headless --data-dir ${WORK}/data --script ${SCRIPT} ${extra}
-  WORKING_DIRECTORY ${WORK} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "scenario failed (${rc}):\n${out}\n${err}")
+
+file(STRINGS ${SCRIPT} saves REGEX "^#! save: ")
+foreach(line ${saves})
+  if(NOT SAVE)
+    message(FATAL_ERROR "the script seeds a save but no lexorra-save was given")
+  endif()
+  string(REGEX REPLACE "^#! save: " "" args "${line}")
+  separate_arguments(args UNIX_COMMAND "${args}")
+  execute_process(COMMAND ${SAVE} --data-dir ${WORK}/data ${args}
+    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "lexorra-save ${args} failed (${rc}):\n${out}\n${err}")
+  endif()
+endforeach()
+
+file(STRINGS ${SCRIPT} relaunches REGEX "^#! relaunch")
+set(parts "")
+if(relaunches)
+  file(STRINGS ${SCRIPT} lines)
+  set(n 1)
+  set(body "")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^#! relaunch")
+      file(WRITE ${WORK}/part-${n}.txt "${body}")
+      list(APPEND parts ${WORK}/part-${n}.txt)
+      math(EXPR n "${n} + 1")
+      set(body "")
+    else()
+      string(APPEND body "${line}\n")
+    endif()
+  endforeach()
+  file(WRITE ${WORK}/part-${n}.txt "${body}")
+  list(APPEND parts ${WORK}/part-${n}.txt)
+else()
+  set(parts ${SCRIPT})
 endif()
+
+foreach(part IN LISTS parts)
+  execute_process(COMMAND ${GAME} --headless --data-dir ${WORK}/data --script ${part} ${extra}
+    WORKING_DIRECTORY ${WORK} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "scenario failed (${rc}) in ${part}:\n${out}\n${err}")
+  endif()
+endforeach()

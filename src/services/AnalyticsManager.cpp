@@ -15,6 +15,7 @@ namespace lx {
 void AnalyticsManager::Register() {
     ComponentRegistry::Register("AnalyticsManager", [](const nlohmann::json& j) {
         LayoutProps props(j);
+        props.MarkUsed("type");
         props.RejectUnknown();
         return std::make_unique<AnalyticsManager>();
     });

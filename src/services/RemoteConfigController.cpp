@@ -12,6 +12,7 @@ namespace lx {
 void RemoteConfigController::Register() {
     ComponentRegistry::Register("RemoteConfigController", [](const nlohmann::json& j) {
         LayoutProps props(j);
+        props.MarkUsed("type");
         props.RejectUnknown();
         return std::make_unique<RemoteConfigController>();
     });

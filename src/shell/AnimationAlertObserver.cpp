@@ -10,6 +10,7 @@ namespace lx {
 void AnimationAlertObserver::Register() {
     ComponentRegistry::Register("AnimationAlertObserver", [](const nlohmann::json& j) {
         LayoutProps props(j);
+        props.MarkUsed("type");
         props.RejectUnknown();
         return std::make_unique<AnimationAlertObserver>();
     });

@@ -18,6 +18,7 @@ namespace lx {
 void GameManager::Register() {
     ComponentRegistry::Register("GameManager", [](const nlohmann::json& j) {
         LayoutProps props(j);
+        props.MarkUsed("type");
         auto g = std::make_unique<GameManager>();
         g->soundManagerTemplate = props.String("soundManagerTemplate", g->soundManagerTemplate);
         g->uiManagerTemplate = props.String("uiManagerTemplate", g->uiManagerTemplate);

@@ -14,6 +14,7 @@ namespace lx {
 void GeneralPopupController::Register() {
     ComponentRegistry::Register("GeneralPopupController", [](const nlohmann::json& j) {
         LayoutProps props(j);
+        props.MarkUsed("type");
         auto c = std::make_unique<GeneralPopupController>();
         c->ReadPopupProps(props);
         props.RejectUnknown();

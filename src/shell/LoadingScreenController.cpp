@@ -11,6 +11,7 @@ namespace lx {
 void LoadingScreenController::Register() {
     ComponentRegistry::Register("LoadingScreenController", [](const nlohmann::json& j) {
         LayoutProps props(j);
+        props.MarkUsed("type");
         auto c = std::make_unique<LoadingScreenController>();
         c->ReadPopupProps(props);
         props.RejectUnknown();

@@ -35,6 +35,7 @@ std::vector<std::string> Names(LayoutProps& props, const std::string& key, std::
 void SoundManager::Register() {
     ComponentRegistry::Register("SoundManager", [](const nlohmann::json& j) {
         LayoutProps props(j);
+        props.MarkUsed("type");
         auto m = std::make_unique<SoundManager>();
         m->musicChangeDuration = props.Float("musicChangeDuration", m->musicChangeDuration);
         m->audioClips = Names(props, "audioClips", {});

@@ -11,6 +11,7 @@ namespace lx {
 void SplashScreenController::Register() {
     ComponentRegistry::Register("SplashScreenController", [](const nlohmann::json& j) {
         LayoutProps props(j);
+        props.MarkUsed("type");
         props.RejectUnknown();
         return std::make_unique<SplashScreenController>();
     });

@@ -32,6 +32,7 @@ std::vector<std::string> StringList(LayoutProps& props, const std::string& key) 
 void UIManager::Register() {
     ComponentRegistry::Register("UIManager", [](const nlohmann::json& j) {
         LayoutProps props(j);
+        props.MarkUsed("type");
         auto m = std::make_unique<UIManager>();
         m->screenNames = StringList(props, "screenNames");
         m->secondaryScreenNames = StringList(props, "secondaryScreenNames");

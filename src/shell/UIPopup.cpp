@@ -28,6 +28,7 @@ Vec2 UIPopup::GetSlideTargetPosition(SlideDirection direction) {
 }
 
 void UIPopup::ReadPopupProps(LayoutProps& props) {
+    props.MarkUsed("type");
     slideDuration = props.Float("slideDuration", slideDuration);
     static const std::initializer_list<const char*> kDirs = {"None", "Left", "Right", "Top", "Bottom"};
     showDirection = SlideDirection(props.Choice("showDirection", kDirs, int(showDirection)));
