@@ -53,10 +53,6 @@ void TutorialsMenuController::Register() {
     });
 }
 
-namespace {
-const bool kRegistered = (TutorialsMenuController::Register(), true);
-}  // namespace
-
 void TutorialsMenuController::Awake() {
     if (!_instance) _instance = this;
     Node* root = GetNode();

@@ -16,7 +16,7 @@ class Node;
 class TutorialsMenuController : public UIPopup {
 public:
     static TutorialsMenuController* Instance() { return _instance; }  // the first one created
-    static void Register();  // the "TutorialsMenuController" component type (also done at load)
+    static void Register();  // the "TutorialsMenuController" component type
 
     Node* tutorialPartOne = nullptr;
     Node* tutorialPartTwo = nullptr;
