@@ -1,9 +1,15 @@
 // lexorra: the game. See README.md for the command line and docs/automation.md for scripts.
+// `--demo` among the remaining arguments shows the engine demo screen instead of the game.
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/App.h"
+#include "platform/Automation.h"
 #include "platform/Log.h"
+#include "platform/PreferenceStore.h"
 #include "shell/DemoController.h"
+#include "shell/Game.h"
+#include "state/GlobalData.h"
 
 int main(int argc, char** argv) {
     lx::AppOptions options;
@@ -18,7 +24,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "lexorra: %s\n", error.c_str());
         return 1;
     }
-    lx::DemoController::Register();
-    lx::DemoController::Show();
-    return app.Run();
+    const auto& rest = options.rest;
+    if (std::find(rest.begin(), rest.end(), "--demo") != rest.end()) {
+        lx::Automation::globals = [] { return lx::GlobalData::DumpAll(); };
+        app.onQuit = app.onFocusLost = [] { lx::PreferenceStore::Instance().Save(); };
+        lx::DemoController::Register();
+        lx::DemoController::Show();
+        return app.Run();
+    }
+    return lx::RunGame(app);
 }

@@ -41,7 +41,7 @@ bool Automation::Load(const std::string& path, std::string& error) {
 
 bool Automation::LoadText(const std::string& text, std::string& error) {
     static const std::vector<std::string> verbs = {"wait", "tap", "type", "key", "clock", "expect",
-                                                   "expect-screen", "screenshot", "dump", "quit"};
+                                                   "expect-screen", "expect-global", "screenshot", "dump", "quit"};
     std::istringstream in(text);
     std::string raw;
     int lineNo = 0;
@@ -58,7 +58,7 @@ bool Automation::LoadText(const std::string& text, std::string& error) {
             error = "script line " + std::to_string(lineNo) + ": unknown command \"" + c.verb + "\"";
             return false;
         }
-        if (c.verb == "expect") {
+        if (c.verb == "expect" || c.verb == "expect-global") {
             size_t s2 = rest.find(' ');
             c.arg = rest.substr(0, s2);
             c.arg2 = s2 == std::string::npos ? "" : rest.substr(s2 + 1);  // exact text, inner blanks kept
@@ -202,6 +202,14 @@ bool Automation::Run(const Command& c) {
         if (!texts.contains(c.arg)) return Fail(c, "no visible text node " + c.arg);
         std::string shown = texts[c.arg].get<std::string>();
         if (shown != c.arg2) return Fail(c, "shows \"" + shown + "\", expected \"" + c.arg2 + "\"");
+        return true;
+    }
+    if (c.verb == "expect-global") {
+        nlohmann::json all = globals ? globals() : nlohmann::json::object();
+        if (!all.contains(c.arg)) return Fail(c, "no global " + c.arg);
+        const nlohmann::json& v = all[c.arg];
+        std::string shown = v.is_string() ? v.get<std::string>() : v.dump();
+        if (shown != c.arg2) return Fail(c, "is " + shown + ", expected " + c.arg2);
         return true;
     }
     if (c.verb == "expect-screen") {

@@ -95,8 +95,10 @@ void RasterCanvas::Draw(const RasterCanvas& srcIn, const Affine& srcToDstIn, flo
     for (;;) {
         Vec2 f = srcToDst.ScaleFactors();
         if (std::min(f.x, f.y) >= 0.5f || src->_w < 2 || src->_h < 2) break;
-        reduced = src->HalfSize();
-        float sx = float(src->_w) / float(reduced._w), sy = float(src->_h) / float(reduced._h);
+        // Measure before assigning: from the second halving on, src is `reduced` itself.
+        RasterCanvas half = src->HalfSize();
+        float sx = float(src->_w) / float(half._w), sy = float(src->_h) / float(half._h);
+        reduced = std::move(half);
         srcToDst = srcToDst * Affine::Scale({sx, sy});
         src = &reduced;
     }

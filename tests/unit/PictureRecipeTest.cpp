@@ -210,3 +210,17 @@ TEST(PictureRecipe, CardRowsStayInsideTheCardAndAreDeterministic) {
     ASSERT_EQ(again->pitch, r->pitch);
     EXPECT_EQ(std::memcmp(again->pixels, r->pixels, size_t(r->pitch) * r->h), 0);
 }
+
+// Small emoji (labels, crowded rows, phone-size text) shrink the 128 px bitmap by more than
+// four times: every halving step must keep the image, not collapse it.
+TEST(PictureRecipe, EmojiSurviveStrongDownscaling) {
+    for (float scale : {0.5f, 0.3f, 0.2f, 0.1f}) {
+        Raster r(R"({"size": [400, 400], "layers": [{"type": "emoji", "text": "🐝", "x": 200, "y": 200, "size": 200}]})", scale);
+        ASSERT_TRUE(r.r.surface) << r.r.error;
+        int coloured = 0;
+        for (int y = 0; y < r->h; ++y)
+            for (int x = 0; x < r->w; ++x) coloured += Saturated(r(x, y));
+        float box = 200 * scale;
+        EXPECT_GT(coloured, int(box * box * 0.15f)) << "scale " << scale;
+    }
+}

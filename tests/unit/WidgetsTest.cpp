@@ -339,7 +339,7 @@ TEST_F(WidgetsTest, FrameAnimationLoopsAndFollowsTimeScale) {
     anim->AddClip({"glow", {"a", "b"}, {0.25f}, true, {{0, "start"}}});
     anim->playOnStart = "glow";
     int starts = 0, ends = 0;
-    anim->onEvent.AddListener([&](std::string e) { starts += e == "start"; ends += e == "end"; });
+    anim->onEvent.AddListener([&](const std::string& e) { starts += e == "start" ? 1 : 0; ends += e == "end" ? 1 : 0; });
     Step(0);  // Start plays it
     EXPECT_TRUE(anim->IsPlaying());
     Step(1.0f);  // two full loops
