@@ -473,9 +473,15 @@ Routine MainGameController::InitLevel() {
         if (auto* ui = Ui()) {
             Node* popup = ui->InstantiateUIObject(GameScreen::Tutorials, false);
             if (auto* box = popup ? popup->GetComponent<UIPopup>() : nullptr) box->Show();
-            else TutorialHand();  // no tutorial template yet: guide the player at once
+            else {
+                // No tutorial popup to release the board: guide the player at once.
+                SetDisableImageState(false);
+                TutorialHand();
+            }
+        } else {
+            SetDisableImageState(false);
+            TutorialHand();
         }
-        if (!Ui()) SetDisableImageState(false);
         co_return;
     }
     if (key == 1 && !GlobalData::WordPetalsTutorialCompleted() && mode == M::WordPetals) {
