@@ -8,34 +8,20 @@
 #include "platform/Node.h"
 #include "platform/TweenShortcuts.h"
 #include "shell/SoundManager.h"
-#if __has_include("play/MainGameController.h")
 #include "play/MainGameController.h"
-#define LX_HAVE_MAIN_GAME 1
-#endif
 
 namespace lx {
 
 namespace {
 // The play screen's side of the tutorial.
 void SetInputBlocker(bool on) {
-#ifdef LX_HAVE_MAIN_GAME
     if (auto* game = MainGameController::Instance()) game->SetDisableImageState(on);
-#else
-    (void)on;
-#endif
 }
 void LiftPicture(bool on, Node* parent) {
-#ifdef LX_HAVE_MAIN_GAME
     if (auto* game = MainGameController::Instance()) game->EnableDisablePuzzleDuplicateImage(on, parent);
-#else
-    (void)on;
-    (void)parent;
-#endif
 }
 void StartGuidedTyping() {
-#ifdef LX_HAVE_MAIN_GAME
     if (auto* game = MainGameController::Instance()) game->TutorialHand();
-#endif
 }
 }  // namespace
 
