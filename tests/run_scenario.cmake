@@ -3,12 +3,16 @@
 # run lexorra-save on the fresh data folder first (to start from a given save). A line
 # "#! relaunch" ends one run of the game and starts another on the same data folder (first and
 # second launch); each part is written to WORK/part-N.txt, so failures name that file's lines.
+# "%FIXTURES%" in the arguments names tests/fixtures (for example a --config file).
+# With -DEXPECT_FAIL=ON the script (its last part) must fail, and its one-line reason must
+# contain the text of its "#! reason: ..." line.
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 file(STRINGS ${SCRIPT} header REGEX "^#! args: ")
 set(extra "")
 foreach(line ${header})
   string(REGEX REPLACE "^#! args: " "" args "${line}")
+  string(REPLACE "%FIXTURES%" "${FIXTURES}" args "${args}")
   separate_arguments(args UNIX_COMMAND "${args}")
   list(APPEND extra ${args})
 endforeach()
@@ -23,7 +27,7 @@ foreach(line ${saves})
   execute_process(COMMAND ${SAVE} --data-dir ${WORK}/data ${args}
     RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "lexorra-save ${args} failed (${rc}):\n${out}\n${err}")
+    message(FATAL_ERROR "save setup failed (${line}):\n${out}\n${err}")
   endif()
 endforeach()
 
@@ -49,10 +53,28 @@ else()
   set(parts ${SCRIPT})
 endif()
 
+list(LENGTH parts count)
+set(i 0)
 foreach(part IN LISTS parts)
+  math(EXPR i "${i} + 1")
   execute_process(COMMAND ${GAME} --headless --data-dir ${WORK}/data --script ${part} ${extra}
     WORKING_DIRECTORY ${WORK} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(EXPECT_FAIL AND i EQUAL count)
+    break()
+  endif()
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "scenario failed (${rc}) in ${part}:\n${out}\n${err}")
   endif()
 endforeach()
+if(NOT EXPECT_FAIL)
+  return()
+endif()
+if(rc EQUAL 0)
+  message(FATAL_ERROR "script passed but must fail:\n${err}")
+endif()
+file(STRINGS ${SCRIPT} reason_line REGEX "^#! reason: ")
+string(REGEX REPLACE "^#! reason: " "" reason "${reason_line}")
+string(FIND "${err}" "${reason}" at)
+if(at EQUAL -1)
+  message(FATAL_ERROR "expected the reason \"${reason}\", got:\n${err}")
+endif()

@@ -179,6 +179,16 @@ std::vector<std::string> UIManager::OpenPopups() const {
     return out;
 }
 
+UIPopup* UIManager::TopmostPopup() const {
+    auto& children = GetNode()->Children();
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+        Node* child = it->get();
+        if (child->IsPendingDestroy() || !child->ActiveSelf()) continue;
+        if (auto* popup = child->GetComponent<UIPopup>()) return popup;
+    }
+    return nullptr;
+}
+
 std::string UIManager::CurrentScreenName() {
     UIBaseBox* box = UIBaseBox::CurrentBox();
     return box ? StripCloneSuffix(box->GetNode()->Name()) : std::string();

@@ -7,6 +7,7 @@
 #include "platform/Text.h"
 #include "shell/GameManager.h"
 #include "shell/GeneralPopupController.h"
+#include "shell/LoadingScreenController.h"
 #include "shell/UIPopup.h"
 
 namespace lx::test {
@@ -301,6 +302,42 @@ TEST_F(GeneralPopupTest, ANewInstanceReplacesTheOlderOne) {
     EXPECT_EQ(GeneralPopupController::Instance(), second);
     EXPECT_TRUE(firstNode != second->GetNode());
     EXPECT_EQ(UIManager::Instance()->OpenPopups().size(), 1u);
+}
+
+TEST_F(GeneralPopupTest, TheBackKeyBelongsToTheTopmostPopup) {
+    ReturningPlayer();
+    UIManager* m = StartManager();
+    EXPECT_FALSE(m->HasOpenPopup());
+    Open();
+    m->InstantiateUIObject(GameScreen::LoadingScreen, false);
+    auto* loading = LoadingScreenController::Instance();
+    loading->Show();
+    Input::Record(KeyEvent::Of(Key::Escape));
+    Frame();
+    EXPECT_EQ(cancels, 0);  // the spinner on top keeps the key
+    EXPECT_EQ(m->TopmostPopup(), loading);
+    loading->Clear();
+    RunFor(0.5f);
+    EXPECT_EQ(LoadingScreenController::Instance(), nullptr);  // slid out and destroyed itself
+    Input::Record(KeyEvent::Of(Key::Escape));
+    Frame();
+    EXPECT_EQ(cancels, 1);
+}
+
+TEST_F(ScreenManagerTest, LoadingSpinnerTurnsClockwiseWhileShown) {
+    ReturningPlayer();
+    UIManager* m = StartManager();
+    Node* node = m->InstantiateUIObject(GameScreen::LoadingScreen, false);
+    Node* spinner = node->FindDeep("_loadingImageTranform");
+    LoadingScreenController::Instance()->Show();
+    RunFor(0.75f);
+    EXPECT_NEAR(spinner->rotation, -180.f, 8.f);
+    RunFor(1.5f);  // endless: keeps turning
+    EXPECT_TRUE(Tweens::IsTweening(spinner));
+    // A second instance replaces the first.
+    m->InstantiateUIObject(GameScreen::LoadingScreen, false);
+    Frame();
+    EXPECT_EQ(m->OpenPopups(), std::vector<std::string>{"LoadingScreen"});
 }
 
 }  // namespace
