@@ -2,14 +2,7 @@
 
 namespace lx {
 
-ChallengeEndData& ChallengeEndData::Instance() {
-    static ChallengeEndData* instance = [] {
-        auto* r = new ChallengeEndData();
-        r->InitData(kPath);
-        return r;
-    }();
-    return *instance;
-}
+ChallengeEndData& ChallengeEndData::Instance() { return LevelTable::LazyInstance<ChallengeEndData>(); }
 
 void ChallengeEndData::InitData(const std::string& fileName) {
     LevelTable::LoadOrLog(fileName, [&](const std::string& text) { ParseText(text, fileName); }, [&] { _texts.clear(); });

@@ -3,15 +3,8 @@
 namespace lx {
 
 // Created, and the table read, on first access; kept for the life of the process.
-#define LX_IDATA_INSTANCE(Class)          \
-    Class& Class::Instance() {            \
-        static Class* instance = [] {     \
-            auto* r = new Class();        \
-            r->InitData(Class::kPath);    \
-            return r;                     \
-        }();                              \
-        return *instance;                 \
-    }
+#define LX_IDATA_INSTANCE(Class) \
+    Class& Class::Instance() { return LevelTable::LazyInstance<Class>(); }
 
 LX_IDATA_INSTANCE(DingbatsData)
 LX_IDATA_INSTANCE(RewardedHardLevelsData)

@@ -32,6 +32,16 @@ public:
     static bool LoadOrLog(const std::string& fileName, const std::function<void(const std::string&)>& parse,
                           const std::function<void()>& clear);
     [[noreturn]] static void Fail(const std::string& path, size_t rowIndex, const std::string& what);
+    // The process-wide reader, created and its table read on first access, kept until exit.
+    template <class Reader>
+    static Reader& LazyInstance() {
+        static Reader* instance = [] {
+            auto* r = new Reader();
+            r->InitData(Reader::kPath);
+            return r;
+        }();
+        return *instance;
+    }
     static void RequireColumns(const std::string& path, size_t rowIndex, const std::vector<std::string>& cols,
                                size_t needed);
 };

@@ -2,14 +2,7 @@
 
 namespace lx {
 
-LexorraData& LexorraData::Instance() {
-    static LexorraData* instance = [] {
-        auto* r = new LexorraData();
-        r->InitData(kPath);
-        return r;
-    }();
-    return *instance;
-}
+LexorraData& LexorraData::Instance() { return LevelTable::LazyInstance<LexorraData>(); }
 
 void LexorraData::InitData(const std::string& fileName) {
     LevelTable::LoadOrLog(fileName, [&](const std::string& text) { ParseText(text, fileName); }, [&] { _levels.clear(); });

@@ -2,14 +2,7 @@
 
 namespace lx {
 
-RiddlesData& RiddlesData::Instance() {
-    static RiddlesData* instance = [] {
-        auto* r = new RiddlesData();
-        r->InitData(kPath);
-        return r;
-    }();
-    return *instance;
-}
+RiddlesData& RiddlesData::Instance() { return LevelTable::LazyInstance<RiddlesData>(); }
 
 void RiddlesData::InitData(const std::string& fileName) {
     LevelTable::LoadOrLog(fileName, [&](const std::string& text) { ParseText(text, fileName); }, [&] { _levels.clear(); });

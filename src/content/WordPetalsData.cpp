@@ -2,14 +2,7 @@
 
 namespace lx {
 
-WordPetalsData& WordPetalsData::Instance() {
-    static WordPetalsData* instance = [] {
-        auto* r = new WordPetalsData();
-        r->InitData(kPath);
-        return r;
-    }();
-    return *instance;
-}
+WordPetalsData& WordPetalsData::Instance() { return LevelTable::LazyInstance<WordPetalsData>(); }
 
 void WordPetalsData::InitData(const std::string& fileName) {
     LevelTable::LoadOrLog(fileName, [&](const std::string& text) { ParseText(text, fileName); }, [&] { _levels.clear(); });

@@ -26,8 +26,20 @@ struct Job {
 std::mutex g_mutex;
 std::condition_variable g_cv;
 std::deque<Job> g_jobs;
-std::thread g_worker;
 bool g_stop = false;
+// Joins the worker at process exit: a still-joinable std::thread would terminate the process.
+struct Worker {
+    std::thread thread;
+    ~Worker() {
+        {
+            std::lock_guard<std::mutex> lock(g_mutex);
+            g_stop = true;
+        }
+        g_cv.notify_all();
+        if (thread.joinable()) thread.join();
+    }
+};
+Worker g_worker;
 std::atomic<size_t> g_inFlight{0};
 
 size_t WriteBody(char* data, size_t size, size_t n, void* user) {
@@ -79,9 +91,9 @@ void WorkerLoop() {
 void EnsureWorker() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-    if (!g_worker.joinable()) {
+    if (!g_worker.thread.joinable()) {
         g_stop = false;
-        g_worker = std::thread(WorkerLoop);
+        g_worker.thread = std::thread(WorkerLoop);
     }
 }
 
@@ -166,7 +178,7 @@ void Http::Shutdown() {
         g_stop = true;
         g_cv.notify_all();
     }
-    if (g_worker.joinable()) g_worker.join();
+    if (g_worker.thread.joinable()) g_worker.thread.join();
 }
 
 }  // namespace lx

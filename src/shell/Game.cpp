@@ -5,6 +5,7 @@
 #include "platform/Config.h"
 #include "platform/Layout.h"
 #include "platform/Log.h"
+#include "platform/Node.h"
 #include "platform/Scene.h"
 #include "services/AnalyticsManager.h"
 #include "services/RemoteConfigController.h"
@@ -89,7 +90,11 @@ int RunGame(App& app) {
     };
     Automation::globals = [] { return GlobalData::DumpAll(); };
     // A desktop player may just close the window: keep the store on disk.
-    app.onQuit = [] { GlobalData::Prefs().Save(); };
+    app.onQuit = [] {
+        GlobalData::Prefs().Save();
+        if (SoundManager* sm = SoundManager::Instance())  // no sound outlives the game
+            for (auto& child : sm->GetNode()->Children()) child->Destroy();
+    };
     app.onFocusLost = [] { GlobalData::Prefs().Save(); };
 
     Layout::Instantiate("Splash", &Scene::Root());

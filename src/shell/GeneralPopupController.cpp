@@ -8,6 +8,7 @@
 #include "platform/Node.h"
 #include "platform/Text.h"
 #include "shell/SoundManager.h"
+#include "shell/UIManager.h"
 
 namespace lx {
 
@@ -66,7 +67,7 @@ void GeneralPopupController::OnClick_OKButton() { CloseWith(onOkButtonAction, on
 void GeneralPopupController::OnClick_Close() { CloseWith(onCancelButtonAction, onOkButtonAction); }
 
 void GeneralPopupController::Update() {
-    if (Input::GetKeyDown(Key::Escape)) OnClick_Close();
+    if (Input::GetKeyDown(Key::Escape) && UIManager::IsTopmostPopup(this)) OnClick_Close();
 }
 
 }  // namespace lx

@@ -35,7 +35,11 @@ SoundClip* SoundClip::PlayClip(std::shared_ptr<AudioClip> audioClip, bool loop, 
 }
 
 void SoundClip::Update() {
-    if (_finished || !m_AudioSource || !m_AudioSource->IsPlaying() || m_AudioSource->loop) return;
+    if (_finished || !m_AudioSource || m_AudioSource->loop) return;
+    // The source stops itself on the frame its clip runs out, possibly before this update:
+    // a clip played to its end still counts down, one stopped early is left to the clean-up.
+    bool ranOut = clip && m_AudioSource->Time() >= clip->length;
+    if (!m_AudioSource->IsPlaying() && !ranOut) return;
     clipTime -= Time::DeltaTime();
     if (clipTime <= 0) {
         auto action = std::move(completeAction);

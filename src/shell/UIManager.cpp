@@ -81,11 +81,12 @@ void UIManager::OnDestroy() {
 }
 
 Node* UIManager::CreateScreenInstance(const std::string& templateName) {
-    Node* node = Layout::Instantiate(templateName, GetNode());
-    node->StretchToParent();
-    node->localScale = {1, 1};
-    node->SetAsLastSibling();
-    return node;
+    // Placed before it joins the tree, so its first enable (a popup's start position) sees
+    // its final rectangle.
+    std::unique_ptr<Node> tree = Layout::Build(templateName);
+    tree->StretchToParent();
+    tree->localScale = {1, 1};
+    return GetNode()->AddChild(std::move(tree));  // last child: drawn above its siblings
 }
 
 void UIManager::ShowUIPanel(GameScreen screen) {
@@ -176,6 +177,16 @@ std::vector<std::string> UIManager::OpenPopups() const {
         if (auto* popup = child->GetComponent<UIPopup>()) out.push_back(popup->TemplateName());
     }
     return out;
+}
+
+UIPopup* UIManager::TopmostPopup() const {
+    auto& children = GetNode()->Children();
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+        Node* child = it->get();
+        if (child->IsPendingDestroy() || !child->ActiveSelf()) continue;
+        if (auto* popup = child->GetComponent<UIPopup>()) return popup;
+    }
+    return nullptr;
 }
 
 std::string UIManager::CurrentScreenName() {

@@ -44,6 +44,13 @@ public:
     UIBaseBox* GetScreen(GameScreen screen) const;
     // Live popups (not being destroyed), by template name, in creation order.
     std::vector<std::string> OpenPopups() const;
+    // The device back key belongs to the topmost live popup when there is one: screens skip
+    // it while HasOpenPopup(), popups act only when they are the topmost.
+    bool HasOpenPopup() const { return TopmostPopup() != nullptr; }
+    UIPopup* TopmostPopup() const;
+    static bool IsTopmostPopup(const UIPopup* popup) {
+        return _instance ? _instance->TopmostPopup() == popup : true;
+    }
     // The current full screen's member name, or "" before the first.
     static std::string CurrentScreenName();
 
