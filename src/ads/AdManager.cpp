@@ -6,7 +6,9 @@
 #include "ads/AdNetworkController.h"
 #include "ads/FallbackAdNetworkController.h"
 #include "platform/Clock.h"
+#include "platform/Config.h"
 #include "platform/Log.h"
+#include "services/AnalyticsManager.h"
 #include "state/GlobalData.h"
 
 namespace lx {
@@ -56,7 +58,8 @@ uint64_t AdManager::TagForNewHandler() {
 void AdManager::Init() { AdNetworkController::Instance().Init(); }
 
 void AdManager::LogAdImpression(const AdInfo& info) {
-    LogInfo() << "ad impression: " << info.networkName << " " << info.adUnitId << " revenue " << info.revenue;
+    AnalyticsManager::LogAdImpression(Config::GetString("ads.platform", "LexorraHouse"), info.networkName,
+                                      info.adUnitId, info.format, info.revenue);
 }
 
 bool AdManager::IsInitialized() {

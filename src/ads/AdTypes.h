@@ -8,6 +8,7 @@ struct AdInfo {
     std::string adUnitId;
     std::string networkName;
     std::string placement;
+    std::string format = "REWARDED";
     double revenue = 0;  // house ads earn nothing
 };
 

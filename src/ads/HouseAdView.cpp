@@ -98,7 +98,8 @@ void HouseAdView::Tick(float dt) {
 
 void HouseAdView::ShowCountdown() {
     if (_rewarded) {
-        _countdownText->SetText("");
+        // The end card says it now; an empty pill would only look broken.
+        if (Node* pill = _countdownText->GetNode()->Parent()) pill->SetActive(false);
         return;
     }
     int left = int(std::ceil(std::max(0.f, _duration - _elapsed) - 1e-4f));

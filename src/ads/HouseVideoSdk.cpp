@@ -2,7 +2,10 @@
 
 #include "ads/HouseAdView.h"
 #include "platform/App.h"
+#include "platform/Layout.h"
 #include "platform/Log.h"
+#include "platform/Resources.h"
+#include "platform/Texture.h"
 
 namespace lx {
 
@@ -43,10 +46,35 @@ void HouseVideoSdk::LoadRewardedAd(const std::string& unitId) {
         }));
         return;
     }
-    // The clip is bundled with the game: it is ready as soon as it is asked for.
+    _loading = true;
+    _loadRoutine = RoutineRunner::Start(nullptr, Load(unitId));
+}
+
+Routine HouseVideoSdk::Load(std::string unit) {
+    std::vector<std::string> frames;
+    try {
+        frames = Layout::Values("HouseAdVideo").StringList("Frames");
+    } catch (const std::exception& ex) {
+        LogError() << "house video clip unreadable: " << ex.what();
+    }
+    // Decoded once and kept: decoding again after every close would stutter the reward
+    // animation that plays right then (see bench/HouseAdBench.cpp).
+    if (_clipFrames.size() != frames.size()) {
+        _clipFrames.clear();
+        for (const std::string& path : frames) {
+            co_await NextFrame();
+            if (auto texture = Resources::LoadTexture(path)) _clipFrames.push_back(std::move(texture));
+        }
+    }
+    _loading = false;
+    if (frames.empty() || _clipFrames.size() != frames.size()) {
+        _clipFrames.clear();
+        if (_cb.loadFailed) _cb.loadFailed(unit, AdError{-5, "clip missing"});
+        co_return;
+    }
     _ready = true;
-    _loadedUnit = unitId;
-    if (_cb.loaded) _cb.loaded(unitId, Info(unitId));
+    _loadedUnit = unit;
+    if (_cb.loaded) _cb.loaded(unit, Info(unit));
 }
 
 bool HouseVideoSdk::IsRewardedAdReady(const std::string& unitId) const {
@@ -84,6 +112,7 @@ void HouseVideoSdk::Reset() {
     _ready = _loading = _showing = _initialized = false;
     _loadedUnit.clear();
     _failHere.reset();
+    _clipFrames.clear();
 }
 
 }  // namespace lx

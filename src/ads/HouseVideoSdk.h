@@ -1,17 +1,22 @@
 #pragma once
 #include <functional>
 #include <optional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "ads/AdTypes.h"
 #include "platform/Routine.h"
 
 namespace lx {
 
+class Texture;
+
 // The primary network's SDK surface, served by house videos: the calls and rewarded callbacks
 // a mediation SDK offers, so that a real network can take its place behind
-// AdNetworkController. Videos are bundled, so a load succeeds at once; in `--ads fail` runs (or
-// when a test forces it) every load fails after a short network-like delay.
+// AdNetworkController. Videos are bundled: the first load decodes the clip's frames, one a
+// frame, and keeps them; later loads are ready at once. In `--ads fail` runs (or when a test
+// forces it) every load fails after a short network-like delay.
 class HouseVideoSdk {
 public:
     struct RewardedCallbacks {
@@ -48,12 +53,14 @@ public:
 
 private:
     AdInfo Info(const std::string& unit) const;
+    Routine Load(std::string unit);
     RewardedCallbacks _cb;
     std::string _sdkKey, _loadedUnit;
     bool _consent = false, _doNotSell = true, _initialized = false;
     bool _ready = false, _loading = false, _showing = false;
     RoutineHandle _loadRoutine;
     std::optional<bool> _failHere;
+    std::vector<std::shared_ptr<Texture>> _clipFrames;  // decoded once, kept for the run
     static inline std::optional<bool> _forceFail;
 };
 

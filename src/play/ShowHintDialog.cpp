@@ -22,11 +22,6 @@ void ShowHintDialog::Register() {
     });
 }
 
-namespace {
-// Registered when the game library is loaded, so the template works before any explicit call.
-const bool kRegistered = (ShowHintDialog::Register(), true);
-}  // namespace
-
 void ShowHintDialog::Awake() {
     if (_instance && _instance != this) _instance->GetNode()->Destroy();
     _instance = this;

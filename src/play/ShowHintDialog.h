@@ -12,7 +12,7 @@ class Text;
 class ShowHintDialog : public UIPopup {
 public:
     static ShowHintDialog* Instance() { return _instance; }  // the live dialog, or null
-    static void Register();  // the "ShowHintDialog" component type (also done at load)
+    static void Register();  // the "ShowHintDialog" component type
 
     Text* hintOrAnswerText = nullptr;
 

@@ -23,10 +23,6 @@ void WatchAdPopupController::Register() {
     });
 }
 
-namespace {
-const bool kRegistered = (WatchAdPopupController::Register(), true);
-}  // namespace
-
 void WatchAdPopupController::Awake() {
     if (_instance && _instance != this) _instance->GetNode()->Destroy();
     _instance = this;

@@ -10,7 +10,7 @@ namespace lx {
 class WatchAdPopupController : public UIPopup {
 public:
     static WatchAdPopupController* Instance() { return _instance; }  // the live popup, or null
-    static void Register();  // the "WatchAdPopupController" component type (also done at load)
+    static void Register();  // the "WatchAdPopupController" component type
 
     std::function<void()> onWatchAdAction;
     std::function<void()> onCancelAdAction;

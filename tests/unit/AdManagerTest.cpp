@@ -52,6 +52,11 @@ protected:
             EventSystem::EndFrame();
         }
     }
+    // Start-up: the networks initialise and decode their first ad over a few frames.
+    static void Start() {
+        AdManager::Init();
+        RunFor(0.25);
+    }
     static int Bulbs() { return GlobalData::ParseIntLenient(GlobalData::BulbCounter()); }
     // Subscribes a recorder to all three lists, as a screen does after ShowRewarded.
     void Watch(const std::string& tag) {
@@ -64,6 +69,8 @@ protected:
 
 TEST_F(AdManagerTest, WatchedVideoCreditsBeforeTheRewardHandlersAndTheLaterCloseFindsNone) {
     ASSERT_TRUE(AdManager::IsInitialized());
+    EXPECT_FALSE(AdNetworkController::Instance().IsRewardedVideoAvailable()) << "the clip is still decoding";
+    RunFor(0.25);
     AdManager::ShowRewarded(25);
     Watch("a");
     ASSERT_NE(HouseAdView::Current(), nullptr);
@@ -75,11 +82,12 @@ TEST_F(AdManagerTest, WatchedVideoCreditsBeforeTheRewardHandlersAndTheLaterClose
     EXPECT_EQ(Bulbs(), 125);
     EXPECT_EQ(HouseAdView::Current(), nullptr);
     EXPECT_GT(Audio::GroupVolumeDb("Music"), -1.f) << "music comes back when the video is gone";
-    EXPECT_TRUE(AdNetworkController::Instance().IsRewardedVideoAvailable()) << "the next video is loaded";
+    EXPECT_TRUE(AdNetworkController::Instance().IsRewardedVideoAvailable()) << "the next video is loaded at once";
 }
 
 TEST_F(AdManagerTest, ClosingEarlyOnlyDismissesAndPaysNothing) {
     GlobalData::SetmusicOnOff(0);
+    Start();
     AdManager::ShowRewarded(50);
     Watch("a");
     RunFor(2);
@@ -91,6 +99,7 @@ TEST_F(AdManagerTest, ClosingEarlyOnlyDismissesAndPaysNothing) {
 }
 
 TEST_F(AdManagerTest, ZeroRewardStillRaisesTheRewardNotification) {
+    Start();
     AdManager::ShowRewarded(0);
     Watch("spin");
     RunFor(10);
@@ -99,7 +108,7 @@ TEST_F(AdManagerTest, ZeroRewardStillRaisesTheRewardNotification) {
 
 TEST_F(AdManagerTest, FallbackCardPaysThePromisedAmountAndItsCloseIsSilent) {
     AdNetworkController::Instance().Sdk().SetLoadFailure(true);
-    AdManager::Init();
+    Start();
     ASSERT_FALSE(AdNetworkController::Instance().IsRewardedVideoAvailable());
     ASSERT_TRUE(FallbackAdNetworkController::IsRewardedVideoAvailable());
     AdManager::ShowRewarded(30);
@@ -115,7 +124,7 @@ TEST_F(AdManagerTest, FallbackCardPaysThePromisedAmountAndItsCloseIsSilent) {
 
 TEST_F(AdManagerTest, NothingReadyFailsAtOnceAndLeavesNoHandlerForTheNextRequest) {
     HouseVideoSdk::ForceLoadFailure(true);
-    AdManager::Init();
+    Start();
     RunFor(1);
     AdManager::ShowRewarded(50);
     EXPECT_FALSE(AdManager::RequestInProgress()) << "the request ended inside the call";
@@ -134,8 +143,7 @@ TEST_F(AdManagerTest, NothingReadyFailsAtOnceAndLeavesNoHandlerForTheNextRequest
 }
 
 TEST_F(AdManagerTest, HandlersAddedBeforeTheCallBelongToIt) {
-    AdManager::Init();
-    RunFor(0.5);
+    Start();
     Watch("early");
     // A background load failure before the call must not take them away.
     AdManager::OnRewardedAdFailedToDisplayEvent();
@@ -148,7 +156,7 @@ TEST_F(AdManagerTest, ARequestThatNeverEndedDoesNotLeakIntoTheNext) {
     // A fallback card closed after its reward gives no closed notification, and a card closed
     // early gives none at all: its handlers must not run for the following request.
     AdNetworkController::Instance().Sdk().SetLoadFailure(true);
-    AdManager::Init();
+    Start();
     AdManager::ShowRewarded(20);
     Watch("first");
     RunFor(1);
@@ -163,6 +171,7 @@ TEST_F(AdManagerTest, ARequestThatNeverEndedDoesNotLeakIntoTheNext) {
 }
 
 TEST_F(AdManagerTest, TheFirstNotificationEndsTheRequest) {
+    Start();
     AdManager::ShowRewarded(25);
     Watch("a");
     AdManager::OnRewardedAdFailedToDisplayEvent();
