@@ -366,9 +366,14 @@ void MainGameController::ResetBoard(bool changeDisableImageState) {
 }
 
 void MainGameController::PreInitLevelInitializations(bool startInitLevel) {
-    _bulbHitText->SetText("x" + std::to_string(GlobalData::HintCost()));
-    _bulbHelpText->SetText("x" + std::to_string(GlobalData::AnswerRevealCost()));
-    _bulbSkipText->SetText("x" + std::to_string(GlobalData::SkipLevelCost()));
+    auto costLabel = [](int cost) {
+        std::string label = std::to_string(cost);
+        label.insert(label.begin(), 'x');
+        return label;
+    };
+    _bulbHitText->SetText(costLabel(GlobalData::HintCost()));
+    _bulbHelpText->SetText(costLabel(GlobalData::AnswerRevealCost()));
+    _bulbSkipText->SetText(costLabel(GlobalData::SkipLevelCost()));
     _skipButtonBulbAndTextHolderObject->SetActive(true);
     _riddlePuzzleTextTMP->GetNode()->SetActive(false);
     _levelTypeContainer->SetActive(false);

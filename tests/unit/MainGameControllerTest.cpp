@@ -22,6 +22,7 @@
 #include "play/PlayRules.h"
 #include "services/AnalyticsManager.h"
 #include "shell/Game.h"
+#include "shell/GeneralPopupController.h"
 #include "shell/UIBaseBox.h"
 #include "shell/UIManager.h"
 #include "state/PreferenceStoreExtensions.h"
@@ -287,6 +288,51 @@ TEST_F(MainGameControllerTest, AssistEventsAndMilestones) {
     RunFor(1);
     EXPECT_EQ(Count("c_LevelStart_12"), 2);
     EXPECT_EQ(Count("c_reach_level_10"), 1);
+}
+
+TEST_F(MainGameControllerTest, SkipsOfChallengeLevels) {
+    auto* game = Start();
+    GlobalData::SetBulbCounter("300");
+    // Riddles level 4: a cancelled skip reports only the press, a confirmed one the level too.
+    GlobalData::SetPlayerRiddlesChallengeLevel("4");
+    GlobalData::SetPlayerCurrentRiddlesChallengeLevel("4");
+    PlayMode(GameModes::RiddlesChallengeSet);
+    game->OnClick_SkipLevel();
+    RunFor(0.5);
+    GeneralPopupController::Instance()->OnClick_Close();
+    RunFor(0.5);
+    EXPECT_EQ(Count("c_skip"), 1);
+    EXPECT_EQ(Count("c_riddles_skip_level_4"), 0);
+    EXPECT_EQ(GlobalData::BulbCounter(), "300");
+    game->OnClick_SkipLevel();
+    RunFor(0.5);
+    GeneralPopupController::Instance()->OnClick_OKButton();
+    RunFor(0.5);
+    EXPECT_EQ(Count("c_skip"), 2);
+    EXPECT_EQ(Count("c_riddles_skip_level_4"), 1);
+    EXPECT_EQ(GlobalData::BulbCounter(), "200");
+    EXPECT_TRUE(GlobalData::GetSkipUsedForCurrentLevel(4));
+    EXPECT_FALSE(GlobalData::ShowCommingSoonDirectly);
+    // The last level of a set goes straight to the coming-soon state.
+    GlobalData::SetPlayerAnimalChallengeLevel("20");
+    GlobalData::SetPlayerCurrentAnimalChallengeLevel("20");
+    PlayMode(GameModes::AnimalChallengeSet);
+    game->OnClick_SkipLevel();
+    RunFor(0.5);
+    GeneralPopupController::Instance()->OnClick_OKButton();
+    RunFor(0.5);
+    EXPECT_TRUE(GlobalData::ShowCommingSoonDirectly);
+    EXPECT_EQ(GlobalData::PlayerCurrentAnimalChallengeLevel(), "20");
+    EXPECT_EQ(GlobalData::BulbCounter(), "100");
+    EXPECT_TRUE(GlobalData::GetSkipUsedForCurrentLevel(20));
+    EXPECT_EQ(Count("c_challenge_AnimalNames_skip_level_20"), 1);
+    // Solving a skipped level later removes its mark.
+    PlayMode(GameModes::AnimalChallengeSet);
+    std::string answer = game->puzzleAnswer;
+    std::erase(answer, ' ');
+    Type(answer);
+    RunFor(2.5);
+    EXPECT_FALSE(GlobalData::GetSkipUsedForCurrentLevel(20));
 }
 
 TEST_F(MainGameControllerTest, RateUsPanelReplacesThePuzzleAtTheRemoteCount) {
