@@ -1,0 +1,60 @@
+#include "play/PlayServices.h"
+
+#include <exception>
+
+#include "ads/AdNetworkController.h"
+#include "platform/Config.h"
+#include "platform/Log.h"
+#include "services/AnalyticsManager.h"
+#include "services/RemoteConfigController.h"
+
+namespace lx {
+
+namespace {
+template <class F> void Guarded(const char* what, F&& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        LogError() << "play: " << what << " failed: " << e.what();
+    } catch (...) {
+        LogError() << "play: " << what << " failed";
+    }
+}
+}  // namespace
+
+void PlayServices::Log(const std::string& eventName) {
+    Guarded("log event", [&] { AnalyticsManager::LogEvent(eventName); });
+}
+
+void PlayServices::EngineCustomEvent(const std::string& eventName) {
+    Guarded("custom event", [&] { AnalyticsManager::CustomEvent(eventName); });
+}
+
+void PlayServices::TrackMilestone(int milestone) {
+    std::string token = Config::GetString("attribution.tokens." + std::to_string(milestone));
+    if (token.empty()) {
+        LogInfo() << "play: no attribution token for milestone " << milestone;
+        return;
+    }
+    Guarded("attribution", [&] { AnalyticsManager::TrackAttributionEvent(token); });
+}
+
+int PlayServices::RateUsCount(int which) {
+    switch (which) {
+        case 1: return RemoteConfigController::RequiredMoveCountToRateScreenForFirstTime();
+        case 2: return RemoteConfigController::RequiredMoveCountToRateScreenForSecondTime();
+        default: return RemoteConfigController::RequiredMoveCountToRateScreenForThirdTime();
+    }
+}
+
+bool PlayServices::RewardedVideoReady() { return AdNetworkController::Instance().IsRewardedVideoAvailable(); }
+
+void PlayServices::InitLevelEnd(bool showEffects) {
+    LogInfo() << "play: level-end screen not built yet (Init " << (showEffects ? "true" : "false") << ")";
+}
+
+void PlayServices::WriteToLeaderboard() { LogInfo() << "play: leaderboard write not built yet"; }
+
+void PlayServices::ShowReviewDialog() { LogInfo() << "play: in-app review not built yet"; }
+
+}  // namespace lx

@@ -1,0 +1,144 @@
+// play-screens OUTDIR: renders the real play screen in each mode, the hint dialog, the skip
+// confirmation and the Word Petals tutorial to PNGs, for review without playing to each mode.
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "platform/Config.h"
+#include "platform/EventSystem.h"
+#include "platform/Layout.h"
+#include "platform/Log.h"
+#include "platform/MemoryPreferenceStore.h"
+#include "platform/Renderer.h"
+#include "platform/Routine.h"
+#include "platform/Scene.h"
+#include "platform/SceneRenderer.h"
+#include "platform/Tween.h"
+#include "play/MainGameButton.h"
+#include "play/MainGameController.h"
+#include "play/ShowHintDialog.h"
+#include "shell/Game.h"
+#include "shell/GeneralPopupController.h"
+#include "shell/UIManager.h"
+#include "state/GlobalData.h"
+
+using namespace lx;
+
+namespace {
+
+void RunFor(double seconds) {
+    for (int i = 0, n = int(seconds * 60 + 0.5); i < n; ++i) {
+        Time::Advance(1.f / 60.f);
+        Scene::UpdateComponents();
+        RoutineRunner::Tick();
+        Tweens::Tick(Time::DeltaTime(), Time::UnscaledDeltaTime());
+        Scene::FlushDestroyed();
+        EventSystem::EndFrame();
+    }
+}
+
+void Play(GameModes mode, const std::function<void()>& setLevel, double seconds = 1) {
+    setLevel();
+    GlobalData::CurrentGameMode = mode;
+    MainGameController::Instance()->ChangeLevelFromLevelsMenu();
+    UIManager::Instance()->ShowUIPanel(GameScreen::MainGame);
+    RunFor(seconds);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: play-screens OUTDIR\n");
+        return 2;
+    }
+    std::string out = argv[1];
+    std::filesystem::create_directories(out);
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    SDL_Init(SDL_INIT_VIDEO);
+    TTF_Init();
+    Renderer renderer;
+    Renderer::Options options;
+    options.headless = true;
+    if (!renderer.Init(options)) {
+        std::fprintf(stderr, "play-screens: no renderer\n");
+        return 1;
+    }
+    Log::SetQuiet(true);
+    PreferenceStore::SetInstance(std::make_unique<MemoryPreferenceStore>());
+    Config::LoadFromJson({{"developer", {{"developerMode", false}}}});
+    GlobalData::ResetRuntime();
+    GlobalData::SetTutorialsCompleted(1);
+    GlobalData::SetWordPetalsTutorialCompleted(1);
+    GlobalData::SetPlayerSessionCount(1);
+    GlobalData::SetBulbCounter("240");
+    Scene::Root().StretchToParent();
+    RegisterGameComponents();
+    Layout::Instantiate("UIManager", &Scene::Root())->StretchToParent();
+    RunFor(1);
+
+    int failures = 0;
+    auto shot = [&](const std::string& name) {
+        renderer.Clear();
+        RenderScene(renderer, Scene::Root());
+        std::string path = out + "/" + name + ".png";
+        if (!renderer.Screenshot(path)) {
+            std::fprintf(stderr, "play-screens: cannot write %s\n", path.c_str());
+            ++failures;
+        } else {
+            std::printf("%s\n", path.c_str());
+        }
+        renderer.Present();
+    };
+    using M = GameModes;
+    Play(M::Lexorra, [] { GlobalData::SetPlayerLexorraLevel("93"); GlobalData::SetPlayerCurrentLexorraLevel("93"); });
+    shot("main-two-rows");
+    Play(M::Dingbats, [] { GlobalData::SetPlayerDingbatsLevel("9"); GlobalData::SetPlayerCurrentDingbatsLevel("9"); });
+    shot("dingbats");
+    Play(M::WordPetals, [] { GlobalData::SetPlayerWordPetalsLevel("2"); GlobalData::SetPlayerCurrentWordPetalsLevel("2"); });
+    shot("word-petals");
+    Play(M::ExtremeChallenge, [] {
+        GlobalData::SetPlayerExtremeChallengeLevel("8");
+        GlobalData::SetPlayerCurrentExtremeChallengeLevel("8");
+    }, 25);
+    shot("extreme-after-25s");
+    Play(M::RiddlesChallengeSet, [] {
+        GlobalData::SetPlayerRiddlesChallengeLevel("3");
+        GlobalData::SetPlayerCurrentRiddlesChallengeLevel("3");
+    });
+    shot("riddles");
+    Play(M::DailyChallengeSet, [] { GlobalData::SetPlayerCurrentDailyChallengeLevel(5); });
+    shot("daily-challenge");
+    Play(M::HardLevelsNonRewarded, [] {
+        GlobalData::SetPlayerNonRewardedHardLevel("2");
+        GlobalData::SetPlayerCurrentNonRewardedHardLevel("2");
+    });
+    shot("hard-level");
+    auto* game = MainGameController::Instance();
+    game->OnClick_HintButton();
+    RunFor(1);
+    shot("hint-dialog");
+    if (auto* dialog = ShowHintDialog::Instance()) dialog->OnClick_Close();
+    RunFor(1);
+    Play(M::Lexorra, [] { GlobalData::SetPlayerLexorraLevel("35"); GlobalData::SetPlayerCurrentLexorraLevel("35"); });
+    for (int k : {11, 24, 8, 1})  // S N O W: a right first word, ticked
+        game->mainGameButtonsList[size_t(k)]->Press();
+    RunFor(0.6);
+    shot("main-typing");
+    game->OnClick_SkipLevel();
+    RunFor(1);
+    shot("skip-popup");
+    if (auto* popup = GeneralPopupController::Instance()) popup->OnClick_Close();
+    RunFor(1);
+    GlobalData::SetWordPetalsTutorialCompleted(0);
+    Play(M::WordPetals, [] { GlobalData::SetPlayerWordPetalsLevel("1"); GlobalData::SetPlayerCurrentWordPetalsLevel("1"); }, 1.2);
+    shot("word-petals-tutorial");
+
+    Scene::Reset();
+    renderer.Shutdown();
+    return failures ? 1 : 0;
+}
