@@ -10,6 +10,7 @@
 #include "platform/EventSystem.h"
 #include "platform/Image.h"
 #include "platform/Input.h"
+#include "content/LexorraData.h"
 #include "content/RiddlesData.h"
 #include "content/WordPetalsData.h"
 #include "platform/Layout.h"
@@ -231,6 +232,21 @@ TEST_F(MainGameControllerTest, DailyChallengeHidesSkipAndRiddlesShowTheirText) {
     EXPECT_FALSE(Active("_puzzleImage"));
     EXPECT_EQ(game->GetNode()->FindDeep("_riddlePuzzleTextTMP")->GetComponent<Text>()->GetText(),
               RiddlesData::Instance().GetRiddlesRiddleLevelText(1));
+}
+
+TEST_F(MainGameControllerTest, CountryBrandAndMovieLevelsCarryATypeLabel) {
+    auto* game = Start();
+    struct Case { const char* level; bool labelled; };
+    for (auto c : {Case{"27", true}, Case{"32", true}, Case{"26", false}}) {
+        SCOPED_TRACE(c.level);
+        GlobalData::SetPlayerLexorraLevel(c.level);
+        GlobalData::SetPlayerCurrentLexorraLevel(c.level);
+        PlayMode(GameModes::Lexorra);
+        EXPECT_EQ(Active("_levelTypeTextTMP"), c.labelled);
+        if (c.labelled)
+            EXPECT_EQ(game->GetNode()->FindDeep("_levelTypeTextTMP")->GetComponent<Text>()->GetText(),
+                      LexorraData::Instance().GetLexorraRiddleLevelText(std::stoi(c.level)));
+    }
 }
 
 TEST_F(MainGameControllerTest, ReturningFromAnotherScreenRebuildsOnlyBeforeTyping) {
