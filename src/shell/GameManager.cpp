@@ -191,7 +191,8 @@ void GameManager::SetDeveloperModeAnswer(const std::string& answer) {
 
 void GameManager::AccountPlayTime() {
     DateTime now = WallClock::Now();
-    int seconds = int(now.seconds - startingTime.seconds);
+    // Before the start sequence set a start (screens shown by tests or tools) nothing is owed.
+    int seconds = startingTime.seconds == 0 ? 0 : int(std::max<int64_t>(0, now.seconds - startingTime.seconds));
     totalTimeSpent = GlobalData::Prefs().GetInt(TotalTimeSpentKey, 0) + seconds;
     GlobalData::Prefs().SetInt(TotalTimeSpentKey, totalTimeSpent);
     startingTime = now;

@@ -342,3 +342,52 @@ TEST_F(ScreenManagerTest, LoadingSpinnerTurnsClockwiseWhileShown) {
 
 }  // namespace
 }  // namespace lx::test
+
+#include "platform/FrameAnimation.h"
+#include "platform/Image.h"
+#include "shell/AnimationAlertObserver.h"
+
+namespace lx::test {
+namespace {
+
+TEST_F(ScreenManagerTest, AnimationObserverReportsTheEndOfItsClipOnce) {
+    Node* node = Scene::Root().CreateChild("Chest");
+    node->SetActive(false);
+    node->AddComponent<Image>();
+    auto* anim = node->AddComponent<FrameAnimation>();
+    anim->AddClip({"open", {"Sprites/UI/Key", "Sprites/UI/Card"}, {0.1f}, false, {}});
+    auto* observer = node->AddComponent<AnimationAlertObserver>();
+    node->SetActive(true);
+    EXPECT_EQ(AnimationAlertObserver::Instance(), observer);
+    EXPECT_FALSE(observer->AnimationFinnishedRunning());
+    int done = 0;
+    observer->onAnimationCompleteAction = [&] { ++done; };
+    anim->Play("open");
+    RunFor(0.1f);
+    EXPECT_FALSE(observer->AnimationFinnishedRunning());
+    RunFor(0.2f);
+    EXPECT_TRUE(observer->AnimationFinnishedRunning());
+    EXPECT_EQ(done, 1);
+    anim->Play("open");
+    RunFor(0.3f);
+    EXPECT_EQ(done, 1);  // the action was cleared
+    // A second observer does not take over.
+    Node* other = Scene::Root().CreateChild("Other");
+    other->AddComponent<AnimationAlertObserver>();
+    EXPECT_EQ(AnimationAlertObserver::Instance(), observer);
+    node->SetActive(false);
+    EXPECT_TRUE(observer->AnimationFinnishedRunning());
+}
+
+TEST_F(ScreenManagerTest, FadePanelDefaultsToTheScreensOwnImage) {
+    ReturningPlayer();
+    UIManager* m = StartManager();
+    UIBaseBox* home = m->GetScreen(GameScreen::MainMenu);
+    ASSERT_NE(home->fadePanel, nullptr);
+    EXPECT_EQ(home->fadePanel, home->GetNode()->GetComponent<Image>());
+    UIBaseBox* settings = m->GetScreen(GameScreen::SettingsMenu);  // enabled once at creation
+    EXPECT_EQ(settings->fadePanel, settings->GetNode()->GetComponent<Image>());
+}
+
+}  // namespace
+}  // namespace lx::test
