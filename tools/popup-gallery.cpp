@@ -100,6 +100,8 @@ int main(int argc, char** argv) {
     Clean();
 
     Backdrop();
+    AdManager::Init();
+    Run(0.3);  // the clip decodes over its first frames
     AdManager::ShowRewarded(50);
     for (double at : {0.5, 1.0, 1.0, 1.0, 1.0, 1.0}) {
         Run(at);
@@ -114,6 +116,8 @@ int main(int argc, char** argv) {
     Backdrop();
     AdManager::Reset();
     AdNetworkController::Instance().Sdk().SetLoadFailure(true);
+    AdManager::Init();
+    Run(0.1);
     AdManager::ShowRewarded(50);
     Run(1.2);
     Shot("house-card");

@@ -6,6 +6,7 @@
 #include "platform/Button.h"
 #include "platform/Clock.h"
 #include "platform/Image.h"
+#include "platform/Input.h"
 #include "platform/Layout.h"
 #include "platform/Log.h"
 #include "platform/Node.h"
@@ -16,6 +17,14 @@ namespace lx {
 
 namespace {
 HouseAdView* g_current = nullptr;
+
+// Screens poll the keyboard in their Update; while an ad covers the game, nothing beneath may
+// see a key (a letter would type, Escape would leave the screen). This sits first in the tree,
+// so it runs before every screen and empties the frame's keys.
+class HouseAdKeyGuard : public Component {
+public:
+    void Update() override { Input::ClearFrame(); }
+};
 
 std::string TemplateOf(const Node* root) {
     std::string name = root->Name();
@@ -39,6 +48,10 @@ HouseAdView* HouseAdView::Open(const std::string& templateName, Callbacks callba
         root->SetAsLastSibling();
         auto* view = root->AddComponent<HouseAdView>();
         view->_callbacks = std::move(callbacks);
+        Node* guard = Scene::Root().CreateChild("HouseAdKeyGuard");
+        guard->SetSiblingIndex(0);
+        guard->AddComponent<HouseAdKeyGuard>();
+        view->_keyGuard = guard;
         return view;
     } catch (const std::exception& ex) {
         LogError() << "house ad " << templateName << " cannot be shown: " << ex.what();
@@ -66,6 +79,8 @@ void HouseAdView::Awake() {
 
 void HouseAdView::OnDestroy() {
     if (g_current == this) g_current = nullptr;
+    if (_keyGuard) _keyGuard->Destroy();
+    _keyGuard = nullptr;
 }
 
 void HouseAdView::Update() { Tick(Time::UnscaledDeltaTime()); }
@@ -112,6 +127,8 @@ void HouseAdView::Close() {
     if (_closed) return;
     _closed = true;
     if (g_current == this) g_current = nullptr;
+    if (_keyGuard) _keyGuard->Destroy();
+    _keyGuard = nullptr;
     GetNode()->Destroy();
     auto closed = std::move(_callbacks.closed);
     _callbacks = {};

@@ -14,7 +14,7 @@ class Text;
 // animation made from the game's own screens) or the static card ("HouseAdCard"). It counts
 // down its duration in unscaled time with a visible countdown; reaching zero earns the reward,
 // and the close button (or the end card's own timeout) closes it. In `--ads dismiss` runs the
-// viewer closes it early by itself.
+// viewer closes it early by itself. Keys never reach the game beneath while it shows.
 class HouseAdView : public Component {
 public:
     struct Callbacks {
@@ -41,6 +41,7 @@ private:
     Callbacks _callbacks;
     Text* _countdownText = nullptr;
     Node* _endCard = nullptr;
+    Node* _keyGuard = nullptr;  // swallows keys while the ad is up
     std::string _countdownFormat;
     float _duration = 5, _endCardSeconds = 1.5f, _dismissAfter = -1;
     float _elapsed = 0, _sinceReward = 0;

@@ -8,6 +8,7 @@
 #include "platform/Node.h"
 #include "platform/Text.h"
 #include "shell/SoundManager.h"
+#include "shell/UIManager.h"
 
 namespace lx {
 
@@ -51,7 +52,7 @@ void ShowHintDialog::OnClick_Close() {
 }
 
 void ShowHintDialog::Update() {
-    if (Input::GetKeyDown(Key::Back)) OnClick_Close();
+    if (Input::GetKeyDown(Key::Back) && UIManager::IsTopmostPopup(this)) OnClick_Close();
 }
 
 }  // namespace lx

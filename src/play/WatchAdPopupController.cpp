@@ -8,6 +8,7 @@
 #include "platform/Node.h"
 #include "platform/Text.h"
 #include "shell/SoundManager.h"
+#include "shell/UIManager.h"
 #include "state/GlobalData.h"
 
 namespace lx {
@@ -65,7 +66,7 @@ void WatchAdPopupController::OnClick_Close() {
 }
 
 void WatchAdPopupController::Update() {
-    if (Input::GetKeyDown(Key::Back)) CloseButtonPressed();
+    if (Input::GetKeyDown(Key::Back) && UIManager::IsTopmostPopup(this)) CloseButtonPressed();
 }
 
 }  // namespace lx
