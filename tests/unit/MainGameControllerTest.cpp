@@ -243,9 +243,10 @@ TEST_F(MainGameControllerTest, CountryBrandAndMovieLevelsCarryATypeLabel) {
         GlobalData::SetPlayerCurrentLexorraLevel(c.level);
         PlayMode(GameModes::Lexorra);
         EXPECT_EQ(Active("_levelTypeTextTMP"), c.labelled);
-        if (c.labelled)
+        if (c.labelled) {
             EXPECT_EQ(game->GetNode()->FindDeep("_levelTypeTextTMP")->GetComponent<Text>()->GetText(),
                       LexorraData::Instance().GetLexorraRiddleLevelText(std::stoi(c.level)));
+        }
     }
 }
 
@@ -287,9 +288,12 @@ TEST_F(MainGameControllerTest, AssistEventsAndMilestones) {
     GlobalData::SetPlayerLexorraLevel("12");
     GlobalData::SetGrandTotalOfLevelsPlayed(10);
     auto* game = Start();
+    test::LogCapture log;
     game->OnClick_HintButton();  // 0 bulbs: not granted, still reported
     game->OnClick_SkipLevel();
     RunFor(0.5);
+    EXPECT_TRUE(log.AnyErrorContaining("ShopMenu"));  // the free-bulb route (screen not built yet)
+    EXPECT_EQ(GeneralPopupController::Instance(), nullptr);
     auto e = Events();
     auto at = [&](const std::string& n) { return std::find(e.begin(), e.end(), n) - e.begin(); };
     EXPECT_EQ(Count("c_reach_level_10"), 1);
