@@ -10,6 +10,8 @@
 #include "platform/EventSystem.h"
 #include "platform/Image.h"
 #include "platform/Input.h"
+#include "ads/AdManager.h"
+#include "ads/AdNetworkController.h"
 #include "content/LexorraData.h"
 #include "content/RiddlesData.h"
 #include "content/WordPetalsData.h"
@@ -353,6 +355,32 @@ TEST_F(MainGameControllerTest, SkipsOfChallengeLevels) {
     Type(answer);
     RunFor(2.5);
     EXPECT_FALSE(GlobalData::GetSkipUsedForCurrentLevel(20));
+}
+
+TEST_F(MainGameControllerTest, ClearedLevelHandsOverToDailyRewardsOnlyWhenAGiftIsDue) {
+    auto* game = Start();
+    AdManager::Reset();
+    AdManager::Init();
+    RunFor(0.5);
+    ASSERT_TRUE(AdManager::IsInitialized());
+    ASSERT_TRUE(AdNetworkController::Instance().IsRewardedVideoAvailable());
+    // Stand-ins for the two screens later issues build.
+    for (const char* name : {"LevelEnd(Clone)", "DailyRewards(Clone)"}) {
+        Node* n = UIManager::Instance()->GetNode()->CreateChild(name);
+        UIManager::Instance()->gameScreens.push_back(n->AddComponent<UIBaseBox>());
+        n->SetActive(false);
+    }
+    struct Case { double hoursSinceClaim; const char* screen; };
+    for (auto c : {Case{23, "LevelEnd"}, Case{25, "DailyRewards"}}) {
+        SCOPED_TRACE(c.screen);
+        GlobalData::SetRewardClaimDateTime(GlobalData::DateTimeToText(WallClock::Now().AddHours(-c.hoursSinceClaim)));
+        PlayMode(GameModes::Lexorra);
+        std::string answer = game->puzzleAnswer;
+        Type(answer);
+        RunFor(2.5);
+        EXPECT_EQ(UIManager::CurrentScreenName(), c.screen);
+    }
+    AdManager::Reset();
 }
 
 TEST_F(MainGameControllerTest, RateUsPanelReplacesThePuzzleAtTheRemoteCount) {
