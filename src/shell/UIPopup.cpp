@@ -1,5 +1,6 @@
 #include "shell/UIPopup.h"
 
+#include "platform/LayoutError.h"
 #include "platform/LayoutProps.h"
 #include "platform/Node.h"
 #include "platform/TweenShortcuts.h"
@@ -34,7 +35,8 @@ void UIPopup::ReadPopupProps(LayoutProps& props) {
     showDirection = SlideDirection(props.Choice("showDirection", kDirs, int(showDirection)));
     hideDirection = SlideDirection(props.Choice("hideDirection", kDirs, int(hideDirection)));
     std::string ease = props.String("moveEase", EaseName(moveEase));
-    if (!ParseEase(ease.c_str(), moveEase)) props.Choice("moveEase", {"Linear"}, 0);  // throws naming the key
+    if (!ParseEase(ease.c_str(), moveEase))
+        throw LayoutError("bad value for moveEase: \"" + ease + "\" (an ease name such as OutBack)");
 }
 
 void UIPopup::Show() {

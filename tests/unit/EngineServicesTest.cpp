@@ -57,10 +57,17 @@ TEST(Http, CompletionsArriveOnTheMainThreadThroughTheDispatcher) {
     LocalServer srv;
     const auto mainThread = std::this_thread::get_id();
     struct Case { HttpRequest req; long status; std::string body; bool ok; };
-    HttpRequest get{"GET", srv.Url("/hello"), {{"X-Player", "ada"}}};
-    HttpRequest post{"POST", srv.Url("/echo"), {{"Content-Type", "application/json"}}, R"({"stars":3})"};
-    HttpRequest missing{"GET", srv.Url("/missing")};
-    HttpRequest slow{"GET", srv.Url("/slow")};
+    auto request = [&](const std::string& method, const std::string& path) {
+        HttpRequest r;
+        r.method = method;
+        r.url = srv.Url(path);
+        return r;
+    };
+    HttpRequest get = request("GET", "/hello"), post = request("POST", "/echo");
+    HttpRequest missing = request("GET", "/missing"), slow = request("GET", "/slow");
+    get.headers["X-Player"] = "ada";
+    post.headers["Content-Type"] = "application/json";
+    post.body = R"({"stars":3})";
     slow.timeoutSeconds = 0.15;
     const Case cases[] = {{get, 200, "hi ada", true}, {post, 200, R"({"stars":3})", true}, {missing, 404, "", false}, {slow, 0, "", false}};
     for (const auto& c : cases) {
@@ -73,7 +80,9 @@ TEST(Http, CompletionsArriveOnTheMainThreadThroughTheDispatcher) {
         EXPECT_EQ(ranOn, mainThread);
         EXPECT_EQ(got.status, c.status) << c.req.url;
         EXPECT_EQ(got.Ok(), c.ok) << c.req.url;
-        if (c.ok) EXPECT_EQ(got.body, c.body);
+        if (c.ok) {
+            EXPECT_EQ(got.body, c.body);
+        }
         if (c.req.url.ends_with("/slow")) {
             EXPECT_FALSE(got.error.empty()) << "a timeout is an error, not a response";
         }

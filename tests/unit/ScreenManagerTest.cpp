@@ -391,3 +391,32 @@ TEST_F(ScreenManagerTest, FadePanelDefaultsToTheScreensOwnImage) {
 
 }  // namespace
 }  // namespace lx::test
+
+#include "platform/LayoutError.h"
+
+namespace lx::test {
+namespace {
+
+TEST_F(ScreenManagerTest, PopupSlideSettingsFromTheLayout) {
+    auto make = [](nlohmann::json props) {
+        props["type"] = "GeneralPopupController";
+        return ComponentRegistry::Create("GeneralPopupController", props);
+    };
+    auto defaults = make({});
+    auto* d = static_cast<UIPopup*>(defaults.get());
+    EXPECT_EQ(d->showDirection, SlideDirection::Left);
+    EXPECT_EQ(d->hideDirection, SlideDirection::Right);
+    EXPECT_EQ(d->moveEase, Ease::Linear);
+    auto set = make({{"slideDuration", 0.5}, {"showDirection", "Bottom"}, {"hideDirection", "None"}, {"moveEase", "OutBack"}});
+    auto* s = static_cast<UIPopup*>(set.get());
+    EXPECT_FLOAT_EQ(s->slideDuration, 0.5f);
+    EXPECT_EQ(s->showDirection, SlideDirection::Bottom);
+    EXPECT_EQ(s->hideDirection, SlideDirection::None);
+    EXPECT_EQ(s->moveEase, Ease::OutBack);
+    for (const nlohmann::json& bad : {nlohmann::json{{"showDirection", "Up"}}, nlohmann::json{{"moveEase", "Bouncy"}},
+                                      nlohmann::json{{"slideDurration", 1}}})
+        EXPECT_THROW(make(bad), LayoutError) << bad.dump();
+}
+
+}  // namespace
+}  // namespace lx::test
