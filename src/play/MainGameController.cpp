@@ -1082,6 +1082,9 @@ void MainGameController::HandleBackKey() {
     if (!Input::GetKeyDown(Key::Back)) return;
     if (_puzzleImageDuplicate->ActiveInHierarchy()) return;
     if (ShowHintDialog::Instance() || GeneralPopupController::Instance()) return;
+    // Any other popup over the board (tutorial pages, watch-a-video) owns the back key too, so
+    // the screen is never left with a popup still on it.
+    if (auto* ui = Ui(); ui && !ui->OpenPopups().empty()) return;
     if (_tutorialThirdLevelGO->ActiveSelf()) OnClick_ThirdLevelTutorialCloseButton();
     else if (_wordPetalTutorialLevelGO->ActiveSelf()) OnClick_WordPetalTutorialCloseButton();
     else ShowPanel(GameScreen::MainMenu);

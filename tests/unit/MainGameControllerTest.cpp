@@ -10,6 +10,9 @@
 #include "platform/EventSystem.h"
 #include "platform/Image.h"
 #include "platform/Input.h"
+#include "ads/AdManager.h"
+#include "ads/AdNetworkController.h"
+#include "content/LexorraData.h"
 #include "content/RiddlesData.h"
 #include "content/WordPetalsData.h"
 #include "platform/Layout.h"
@@ -233,6 +236,22 @@ TEST_F(MainGameControllerTest, DailyChallengeHidesSkipAndRiddlesShowTheirText) {
               RiddlesData::Instance().GetRiddlesRiddleLevelText(1));
 }
 
+TEST_F(MainGameControllerTest, CountryBrandAndMovieLevelsCarryATypeLabel) {
+    auto* game = Start();
+    struct Case { const char* level; bool labelled; };
+    for (auto c : {Case{"27", true}, Case{"32", true}, Case{"26", false}}) {
+        SCOPED_TRACE(c.level);
+        GlobalData::SetPlayerLexorraLevel(c.level);
+        GlobalData::SetPlayerCurrentLexorraLevel(c.level);
+        PlayMode(GameModes::Lexorra);
+        EXPECT_EQ(Active("_levelTypeTextTMP"), c.labelled);
+        if (c.labelled) {
+            EXPECT_EQ(game->GetNode()->FindDeep("_levelTypeTextTMP")->GetComponent<Text>()->GetText(),
+                      LexorraData::Instance().GetLexorraRiddleLevelText(std::stoi(c.level)));
+        }
+    }
+}
+
 TEST_F(MainGameControllerTest, ReturningFromAnotherScreenRebuildsOnlyBeforeTyping) {
     GlobalData::SetPlayerCurrentLexorraLevel("12");
     GlobalData::SetPlayerLexorraLevel("12");
@@ -271,9 +290,12 @@ TEST_F(MainGameControllerTest, AssistEventsAndMilestones) {
     GlobalData::SetPlayerLexorraLevel("12");
     GlobalData::SetGrandTotalOfLevelsPlayed(10);
     auto* game = Start();
+    test::LogCapture log;
     game->OnClick_HintButton();  // 0 bulbs: not granted, still reported
     game->OnClick_SkipLevel();
     RunFor(0.5);
+    EXPECT_TRUE(log.AnyErrorContaining("ShopMenu"));  // the free-bulb route (screen not built yet)
+    EXPECT_EQ(GeneralPopupController::Instance(), nullptr);
     auto e = Events();
     auto at = [&](const std::string& n) { return std::find(e.begin(), e.end(), n) - e.begin(); };
     EXPECT_EQ(Count("c_reach_level_10"), 1);
@@ -333,6 +355,32 @@ TEST_F(MainGameControllerTest, SkipsOfChallengeLevels) {
     Type(answer);
     RunFor(2.5);
     EXPECT_FALSE(GlobalData::GetSkipUsedForCurrentLevel(20));
+}
+
+TEST_F(MainGameControllerTest, ClearedLevelHandsOverToDailyRewardsOnlyWhenAGiftIsDue) {
+    auto* game = Start();
+    AdManager::Reset();
+    AdManager::Init();
+    RunFor(0.5);
+    ASSERT_TRUE(AdManager::IsInitialized());
+    ASSERT_TRUE(AdNetworkController::Instance().IsRewardedVideoAvailable());
+    // Stand-ins for the two screens later issues build.
+    for (const char* name : {"LevelEnd(Clone)", "DailyRewards(Clone)"}) {
+        Node* n = UIManager::Instance()->GetNode()->CreateChild(name);
+        UIManager::Instance()->gameScreens.push_back(n->AddComponent<UIBaseBox>());
+        n->SetActive(false);
+    }
+    struct Case { double hoursSinceClaim; const char* screen; };
+    for (auto c : {Case{23, "LevelEnd"}, Case{25, "DailyRewards"}}) {
+        SCOPED_TRACE(c.screen);
+        GlobalData::SetRewardClaimDateTime(GlobalData::DateTimeToText(WallClock::Now().AddHours(-c.hoursSinceClaim)));
+        PlayMode(GameModes::Lexorra);
+        std::string answer = game->puzzleAnswer;
+        Type(answer);
+        RunFor(2.5);
+        EXPECT_EQ(UIManager::CurrentScreenName(), c.screen);
+    }
+    AdManager::Reset();
 }
 
 TEST_F(MainGameControllerTest, RateUsPanelReplacesThePuzzleAtTheRemoteCount) {
