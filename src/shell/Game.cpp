@@ -18,32 +18,12 @@
 #include "shell/UIManager.h"
 #include "state/GlobalData.h"
 
-// Screens of the other subsystems register here as they arrive; each controller class offers
-// `static void Register()` for its component type.
-#if __has_include("play/MainGameController.h")
-#include "play/MainGameController.h"
-#define LX_HAS_MAIN_GAME 1
-#endif
-#if __has_include("play/MainGameButton.h")
-#include "play/MainGameButton.h"
-#define LX_HAS_MAIN_GAME_BUTTON 1
-#endif
-#if __has_include("play/ShowHintDialog.h")
-#include "play/ShowHintDialog.h"
-#define LX_HAS_HINT_DIALOG 1
-#endif
-#if __has_include("play/WatchAdPopupController.h")
-#include "play/WatchAdPopupController.h"
-#define LX_HAS_WATCH_AD 1
-#endif
-#if __has_include("shell/TutorialsMenuController.h")
-#include "shell/TutorialsMenuController.h"
-#define LX_HAS_TUTORIALS 1
-#endif
-#if __has_include("ads/AdManager.h")
 #include "ads/AdManager.h"
-#define LX_HAS_ADS 1
-#endif
+#include "play/MainGameButton.h"
+#include "play/MainGameController.h"
+#include "play/ShowHintDialog.h"
+#include "play/WatchAdPopupController.h"
+#include "shell/TutorialsMenuController.h"
 
 namespace lx {
 
@@ -57,21 +37,12 @@ void RegisterGameComponents() {
     AnimationAlertObserver::Register();
     AnalyticsManager::Register();
     RemoteConfigController::Register();
-#ifdef LX_HAS_MAIN_GAME
+    // Each screen's controller registers its component type for the layout templates.
     MainGameController::Register();
-#endif
-#ifdef LX_HAS_MAIN_GAME_BUTTON
     MainGameButton::Register();
-#endif
-#ifdef LX_HAS_HINT_DIALOG
     ShowHintDialog::Register();
-#endif
-#ifdef LX_HAS_WATCH_AD
     WatchAdPopupController::Register();
-#endif
-#ifdef LX_HAS_TUTORIALS
     TutorialsMenuController::Register();
-#endif
 }
 
 int RunGame(App& app) {
@@ -79,9 +50,7 @@ int RunGame(App& app) {
     Config::Load(options.config.empty() ? std::nullopt : std::optional<std::string>(options.config));
     GlobalData::ResetRuntime();  // developer mode is read from the configuration just loaded
     RegisterGameComponents();
-#ifdef LX_HAS_ADS
     AdManager::Init();
-#endif
 
     Automation::currentScreen = [] { return UIManager::CurrentScreenName(); };
     Automation::openPopups = [] {
