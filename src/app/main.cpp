@@ -1,6 +1,5 @@
 // lexorra: the game. See README.md for the command line and docs/automation.md for scripts.
-// `--demo` among the remaining arguments shows the engine demo screen instead of the game.
-#include <algorithm>
+// `--demo` shows the engine demo screen instead of the game.
 #include <cstdio>
 
 #include "platform/App.h"
@@ -24,8 +23,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "lexorra: %s\n", error.c_str());
         return 1;
     }
-    const auto& rest = options.rest;
-    if (std::find(rest.begin(), rest.end(), "--demo") != rest.end()) {
+    if (options.demo) {
         lx::Automation::globals = [] { return lx::GlobalData::DumpAll(); };
         app.onQuit = app.onFocusLost = [] { lx::PreferenceStore::Instance().Save(); };
         lx::DemoController::Register();

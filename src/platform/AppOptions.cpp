@@ -8,7 +8,7 @@
 namespace lx {
 
 std::string AppOptions::Usage() {
-    return "usage: lexorra [--headless] [--data-dir DIR] [--now YYYY-MM-DDTHH:MM:SS] [--seed N]\n"
+    return "usage: lexorra [--headless] [--demo] [--data-dir DIR] [--now YYYY-MM-DDTHH:MM:SS] [--seed N]\n"
            "               [--script FILE] [--screenshot FILE.png] [--config FILE] [--ads fail|dismiss]\n"
            "               [--window WxH]\n";
 }
@@ -31,6 +31,7 @@ bool AppOptions::Parse(int argc, char** argv, std::string& error) {
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i], v;
         if (a == "--headless") headless = true;
+        else if (a == "--demo") demo = true;
         else if (is(i, "--data-dir")) { if (!value(i, "--data-dir", dataDir)) return false; }
         else if (is(i, "--now")) {
             if (!value(i, "--now", now)) return false;
@@ -58,7 +59,7 @@ bool AppOptions::Parse(int argc, char** argv, std::string& error) {
             }
         }
         else if (a == "--help" || a == "-h") { error = "help"; return false; }
-        else rest.push_back(a);
+        else { error = "unknown argument " + a; return false; }
     }
     return true;
 }

@@ -2,13 +2,13 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace lx {
 
 // Command line of the game (and of tools that start the engine).
 struct AppOptions {
     bool headless = false;
+    bool demo = false;        // the engine demo screen instead of the game
     std::string dataDir;
     std::string now;          // ISO local date-time for the wall clock
     std::optional<uint64_t> seed;
@@ -17,7 +17,6 @@ struct AppOptions {
     std::string config;       // configuration file overriding the built-in defaults
     std::string ads;          // automation: "", "fail" or "dismiss"
     int windowWidth = 540, windowHeight = 960;
-    std::vector<std::string> rest;
     // Parses argv; on a bad argument returns false with `error` set.
     bool Parse(int argc, char** argv, std::string& error);
     static std::string Usage();
