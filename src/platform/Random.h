@@ -9,7 +9,7 @@ class Random {
 public:
     static void Seed(uint64_t seed) { Engine().seed(seed); }
     static std::mt19937_64& Engine() { static std::mt19937_64 e{std::random_device{}()}; return e; }
-    // [min, max) like the engine the game was designed on; min when max <= min.
+    // Integers in [min, max), as the game's rules count them; min when max <= min.
     static int Range(int min, int max) {
         if (max <= min) return min;
         return std::uniform_int_distribution<int>(min, max - 1)(Engine());
