@@ -68,6 +68,8 @@ public:
     void MarkStarted() { _started = true; }
     // Internal: (re)evaluate lifecycle after the owner's active state changed.
     void SyncLifecycle();
+    // Internal: OnDisable once, for a node being deleted while live.
+    void DisableForDestroy();
 };
 
 }  // namespace lx

@@ -14,6 +14,12 @@ void Component::SetEnabled(bool on) {
     Node::MarkSceneDirty();
 }
 
+void Component::DisableForDestroy() {
+    if (!_enabledCalled) return;
+    _enabledCalled = false;
+    OnDisable();
+}
+
 bool Component::IsActiveAndEnabled() const { return _enabled && _node && _node->ActiveInHierarchy(); }
 
 void Component::SyncLifecycle() {
@@ -34,14 +40,21 @@ void Component::SyncLifecycle() {
 
 Node::Node(std::string name) : _name(std::move(name)) {}
 
+// Deactivation order (children first) so every OnDisable still finds the whole tree alive.
+static void DisableSubtree(Node& n) {
+    for (auto& c : n.Children()) DisableSubtree(*c);
+    for (auto& c : n.Components()) c->DisableForDestroy();
+}
+
 Node::~Node() {
     if (_pendingDestroy) Scene::ForgetPending(this);
-    // Children first, so a parent's components can still be reached from their OnDestroy.
+    // A tree deleted while live (scene reset, a parent going): first every OnDisable, then this
+    // node's OnDestroy while its children still exist, then the children, then the components,
+    // so no reaction ever reaches a node that is already gone.
+    DisableSubtree(*this);
+    for (auto& c : _components)
+        if (c->_awoken) { c->_awoken = false; c->OnDestroy(); }
     while (!_children.empty()) _children.pop_back();
-    for (auto& c : _components) {
-        if (c->_enabledCalled) { c->_enabledCalled = false; c->OnDisable(); }
-        if (c->_awoken) c->OnDestroy();
-    }
     _components.clear();
 }
 

@@ -43,8 +43,31 @@ TEST(Node, LifecycleFollowsActiveInHierarchy) {
     Scene::FlushDestroyed();
     EXPECT_TRUE(life.expired());
     EXPECT_EQ(Scene::Root().Find("Screen"), nullptr);
-    EXPECT_EQ(log, (std::vector<std::string>{"child.OnDisable", "screen.OnDisable", "child.OnDestroy", "screen.OnDestroy"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"child.OnDisable", "screen.OnDisable", "screen.OnDestroy", "child.OnDestroy"}));
     Scene::Reset();
+}
+
+namespace {
+// Reads its child from every teardown reaction, as screen controllers do with their bound nodes.
+struct ChildReader : Component {
+    Node* child = nullptr;
+    std::vector<std::string>* log;
+    explicit ChildReader(std::vector<std::string>* l) : log(l) {}
+    void Awake() override { child = GetNode()->Find("Child"); }
+    void OnDisable() override { log->push_back("disable sees " + child->Name()); }
+    void OnDestroy() override { log->push_back("destroy sees " + child->Name()); }
+};
+}  // namespace
+
+TEST(Node, DeletingALiveTreeKeepsChildrenReachableFromTeardown) {
+    Scene::Reset();
+    std::vector<std::string> log;
+    auto tree = std::make_unique<Node>("Screen");
+    tree->CreateChild("Child");
+    tree->AddComponent<ChildReader>(&log);
+    Scene::Root().AddChild(std::move(tree));
+    Scene::Reset();  // the whole scene goes at once, without deactivation first
+    EXPECT_EQ(log, (std::vector<std::string>{"disable sees Child", "destroy sees Child"}));
 }
 
 TEST(Node, AnchorsPivotAndWorldPosition) {
