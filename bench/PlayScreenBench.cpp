@@ -5,6 +5,7 @@
 #include <SDL_ttf.h>
 #include <benchmark/benchmark.h>
 
+#include "platform/App.h"
 #include "platform/Config.h"
 #include "platform/EventSystem.h"
 #include "platform/Layout.h"
@@ -27,12 +28,7 @@ using namespace lx;
 namespace {
 
 void Step() {
-    Time::Advance(1.f / 60.f);
-    Scene::UpdateComponents();
-    RoutineRunner::Tick();
-    Tweens::Tick(Time::DeltaTime(), Time::UnscaledDeltaTime());
-    Scene::FlushDestroyed();
-    EventSystem::EndFrame();
+    App::StepVirtualFrame();
 }
 
 struct PlayScreen {

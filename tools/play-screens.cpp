@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/App.h"
 #include "platform/Config.h"
 #include "platform/EventSystem.h"
 #include "platform/Layout.h"
@@ -32,12 +33,7 @@ namespace {
 
 void RunFor(double seconds) {
     for (int i = 0, n = int(seconds * 60 + 0.5); i < n; ++i) {
-        Time::Advance(1.f / 60.f);
-        Scene::UpdateComponents();
-        RoutineRunner::Tick();
-        Tweens::Tick(Time::DeltaTime(), Time::UnscaledDeltaTime());
-        Scene::FlushDestroyed();
-        EventSystem::EndFrame();
+        App::StepVirtualFrame();
     }
 }
 

@@ -142,11 +142,7 @@ void App::Frame() {
             Quit(0);
         }
     }
-    ThreadDispatcher::Drain();
-    Scene::UpdateComponents();
-    RoutineRunner::Tick();
-    Tweens::Tick(Time::DeltaTime(), Time::UnscaledDeltaTime());
-    Scene::FlushDestroyed();
+    UpdatePhase();
     if (onFrame) onFrame();
     EventSystem::EndFrame();
 
@@ -161,6 +157,24 @@ void App::Frame() {
         ++_drawn;
     }
     ++_frames;
+}
+
+void App::UpdatePhase() {
+    ThreadDispatcher::Drain();
+    Scene::UpdateComponents();
+    RoutineRunner::Tick();
+    Tweens::Tick(Time::DeltaTime(), Time::UnscaledDeltaTime());
+    Scene::FlushDestroyed();
+}
+
+void App::StepVirtualFrame(float dt) {
+    Time::Advance(dt);
+    UpdatePhase();
+    EventSystem::EndFrame();
+}
+
+void App::RunVirtualSeconds(double seconds) {
+    for (long i = 0, n = std::lround(seconds * 60.0); i < n; ++i) StepVirtualFrame();
 }
 
 bool App::ScreenshotNow(const std::string& path, std::string& error) {

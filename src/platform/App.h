@@ -25,6 +25,13 @@ public:
     Renderer* GetRenderer() const { return _renderer.get(); }
     const AppOptions& Options() const { return _options; }
     bool Headless() const { return _options.headless; }
+    // The frame's update phase: dispatcher, component updates, routines, tweens, deferred
+    // destruction. Frame() runs it between input and drawing.
+    static void UpdatePhase();
+    // One whole virtual frame without a window (tests, tools, benchmarks): time, the update
+    // phase, then the end of the input frame.
+    static void StepVirtualFrame(float dt = 1.0f / 60.0f);
+    static void RunVirtualSeconds(double seconds);
     // Renders the current scene and saves it as PNG.
     bool ScreenshotNow(const std::string& path, std::string& error);
     void RequestRedraw() { _forceRedraw = true; }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/App.h"
 #include "platform/Clock.h"
 #include "platform/EventSystem.h"
 #include "platform/Input.h"
@@ -41,12 +42,7 @@ protected:
         for (int i = 0; i < frames; ++i) Frame();
     }
     static void Frame() {
-        Time::Advance(1.f / 60.f);
-        Scene::UpdateComponents();
-        RoutineRunner::Tick();
-        Tweens::Tick(Time::DeltaTime(), Time::UnscaledDeltaTime());
-        Scene::FlushDestroyed();
-        EventSystem::EndFrame();
+        App::StepVirtualFrame();
     }
     static void PressBack() {
         EventSystem::KeyDown(KeyEvent::Of(Key::Escape));

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "StateTestSupport.h"
+#include "platform/App.h"
 #include "platform/Automation.h"
 #include "platform/EventSystem.h"
 #include "platform/Image.h"
@@ -74,12 +75,7 @@ protected:
         RunFor(0.5);
     }
     static void Frame() {
-        Time::Advance(1.f / 60.f);
-        Scene::UpdateComponents();
-        RoutineRunner::Tick();
-        Tweens::Tick(Time::DeltaTime(), Time::UnscaledDeltaTime());
-        Scene::FlushDestroyed();
-        EventSystem::EndFrame();
+        App::StepVirtualFrame();
     }
     static void RunFor(double seconds) {
         for (int i = 0, n = int(seconds * 60 + 0.5); i < n; ++i) Frame();

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "StateTestSupport.h"
+#include "platform/App.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/EventSystem.h"
 #include "platform/Input.h"
@@ -56,12 +57,7 @@ protected:
     }
     // One app frame of 1/60 s (keys pressed this frame are seen by Update).
     static void Frame() {
-        Time::Advance(1.f / 60.f);
-        Scene::UpdateComponents();
-        RoutineRunner::Tick();
-        Tweens::Tick(Time::DeltaTime(), Time::UnscaledDeltaTime());
-        Scene::FlushDestroyed();
-        EventSystem::EndFrame();
+        App::StepVirtualFrame();
     }
     static void RunFor(float seconds) {
         for (int i = 0, n = int(seconds * 60.f + 0.5f); i < n; ++i) Frame();

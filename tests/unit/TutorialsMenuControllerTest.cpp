@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/App.h"
 #include "platform/Button.h"
 #include "platform/CanvasGroup.h"
 #include "platform/Clock.h"
@@ -43,12 +44,7 @@ protected:
     static void RunFor(double seconds) {
         int frames = int(seconds * 60 + 0.5);
         for (int i = 0; i < frames; ++i) {
-            Time::Advance(1.f / 60.f);
-            Scene::UpdateComponents();
-            RoutineRunner::Tick();
-            Tweens::Tick(Time::DeltaTime(), Time::UnscaledDeltaTime());
-            Scene::FlushDestroyed();
-            EventSystem::EndFrame();
+            App::StepVirtualFrame();
         }
     }
     // A tap on the dimmed area near the top, away from every card and button.
