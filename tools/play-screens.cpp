@@ -31,11 +31,7 @@ using namespace lx;
 
 namespace {
 
-void RunFor(double seconds) {
-    for (int i = 0, n = int(seconds * 60 + 0.5); i < n; ++i) {
-        App::StepVirtualFrame();
-    }
-}
+void RunFor(double seconds) { App::RunVirtualSeconds(seconds); }
 
 void Play(GameModes mode, const std::function<void()>& setLevel, double seconds = 1) {
     setLevel();
