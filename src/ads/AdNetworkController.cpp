@@ -12,10 +12,6 @@
 namespace lx {
 
 namespace {
-Routine After(double seconds, std::function<void()> fn) {
-    co_await WaitRealtime(seconds);
-    fn();
-}
 // Configuration keys with the house ad units as defaults.
 constexpr const char* kDefaultUnitId = "4c58565244454f31";
 constexpr const char* kDefaultSdkKey =
@@ -68,7 +64,7 @@ void AdNetworkController::RegisterCallbacks() {
     cb.loadFailed = [this](const std::string&, const AdError& error) {
         LogInfo() << "rewarded video failed to load (" << error.code << "), retrying in " << kReloadDelaySeconds << " s";
         _reload.Stop();
-        _reload = RoutineRunner::Start(nullptr, After(kReloadDelaySeconds, [this] { LoadRewardedAd(); }));
+        _reload = RoutineRunner::Start(nullptr, AfterRealtime(kReloadDelaySeconds, [this] { LoadRewardedAd(); }));
         // A background load says nothing about a video already on screen (the fallback's card
         // serving the request): failing that request would run its failure handlers mid-video.
         if (!HouseAdView::Current()) AdManager::OnRewardedAdFailedToDisplayEvent();

@@ -5,13 +5,6 @@
 
 namespace lx {
 
-namespace {
-Routine After(double seconds, std::function<void()> fn) {
-    co_await WaitRealtime(seconds);
-    fn();
-}
-}  // namespace
-
 HouseCardAd::~HouseCardAd() { _loadRoutine.Stop(); }
 
 template <class F, class... A> void HouseCardAd::Fire(const F& fn, A... args) {
@@ -23,7 +16,7 @@ template <class F, class... A> void HouseCardAd::Fire(const F& fn, A... args) {
 void HouseCardAd::Load() {
     if (HouseVideoSdk::LoadsFail()) {
         std::weak_ptr<HouseCardAd> weak = weak_from_this();
-        _loadRoutine = RoutineRunner::Start(nullptr, After(HouseVideoSdk::kLoadFailSeconds, [weak] {
+        _loadRoutine = RoutineRunner::Start(nullptr, AfterRealtime(HouseVideoSdk::kLoadFailSeconds, [weak] {
             if (auto self = weak.lock()) self->Fire(self->OnAdFailedToLoad, AdError{3, "no fill"});
         }));
         return;

@@ -9,13 +9,6 @@
 
 namespace lx {
 
-namespace {
-Routine After(double seconds, std::function<void()> fn) {
-    co_await WaitRealtime(seconds);
-    fn();
-}
-}  // namespace
-
 bool HouseVideoSdk::LoadsFail() {
     if (_forceFail) return *_forceFail;
     return App::Instance().Options().ads == "fail";
@@ -40,7 +33,7 @@ void HouseVideoSdk::LoadRewardedAd(const std::string& unitId) {
     if (_failHere ? *_failHere : LoadsFail()) {
         _loading = true;
         _ready = false;
-        _loadRoutine = RoutineRunner::Start(nullptr, After(kLoadFailSeconds, [this, unitId] {
+        _loadRoutine = RoutineRunner::Start(nullptr, AfterRealtime(kLoadFailSeconds, [this, unitId] {
             _loading = false;
             if (_cb.loadFailed) _cb.loadFailed(unitId, AdError{204, "no fill"});
         }));

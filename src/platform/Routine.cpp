@@ -236,4 +236,9 @@ void RoutineRunner::Reset() {
     }
 }
 
+Routine AfterRealtime(double seconds, std::function<void()> fn) {
+    co_await WaitRealtime(seconds);
+    fn();
+}
+
 }  // namespace lx

@@ -142,4 +142,8 @@ private:
     static inline bool _ticking = false;
 };
 
+// Runs `fn` once after `seconds` of real time (unscaled), for timers that must not follow the
+// game's time scale (ad loads and retries).
+Routine AfterRealtime(double seconds, std::function<void()> fn);
+
 }  // namespace lx

@@ -16,8 +16,8 @@ TextLayout::Style StyleOf(const Text& t) {
     s.fontSize = t.fontSize;
     // Opacity is applied when drawing so fades do not re-render the text.
     s.color = {t.color.r, t.color.g, t.color.b, 1};
-    s.align = TextLayout::Align(int(t.align));
-    s.valign = TextLayout::VAlign(int(t.valign));
+    s.align = t.align;
+    s.valign = t.valign;
     s.wrap = t.wrap;
     s.richText = t.richText;
     s.autoShrink = t.autoShrink;

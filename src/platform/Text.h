@@ -6,6 +6,7 @@
 #include "platform/Component.h"
 #include "platform/Math.h"
 #include "platform/Node.h"
+#include "platform/TextLayout.h"
 
 namespace lx {
 
@@ -15,8 +16,8 @@ class Texture;
 // text are drawn with the colour-emoji font in runs beside the display font.
 class Text : public Component {
 public:
-    enum class Align { Left, Center, Right };
-    enum class VAlign { Top, Middle, Bottom };
+    using Align = TextLayout::Align;
+    using VAlign = TextLayout::VAlign;
     std::string font = "display";      // "display", "bold" or a resource path of a TTF
     float fontSize = 48;               // design pixels
     Color color{0.235f, 0.157f, 0.353f, 1};
