@@ -91,7 +91,7 @@ void RemoteConfigController::Awake() {
     _instance = this;
     LocalDefaults();  // registered before the first fetch
     auto fetch = [this] {
-        LogInfo() << "Fetching data...";
+        LogDebug() << "Fetching data...";
         FetchComplete();
     };
     if (AnalyticsManager::IsInitialized()) {
@@ -110,8 +110,8 @@ void RemoteConfigController::OnDestroy() {
 
 void RemoteConfigController::FetchComplete() {
     // No remote service is configured: the fetch fails and the registered defaults stay.
-    LogInfo() << "Fetch encountered an error.";
-    LogInfo() << "Fetch failed for unknown reason";
+    LogDebug() << "Fetch encountered an error.";
+    LogDebug() << "Fetch failed for unknown reason";
     try {
         SocialMediaUrls = nlohmann::json::parse(GetSocialMediaUrls());
     } catch (const std::exception&) {
