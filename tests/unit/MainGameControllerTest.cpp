@@ -244,6 +244,14 @@ TEST_F(MainGameControllerTest, CountryBrandAndMovieLevelsCarryATypeLabel) {
         if (c.labelled) {
             EXPECT_EQ(game->GetNode()->FindDeep("_levelTypeTextTMP")->GetComponent<Text>()->GetText(),
                       LexorraData::Instance().GetLexorraRiddleLevelText(std::stoi(c.level)));
+            // The pill overlaps the card's translucent frame and must be drawn after it.
+            std::vector<Node*> drawn;
+            Scene::CollectActive(Scene::Root(), drawn);
+            auto at = [&](const char* name) {
+                return std::find(drawn.begin(), drawn.end(), game->GetNode()->FindDeep(name)) - drawn.begin();
+            };
+            EXPECT_GT(at("LevelTypeContainer"), at("PuzzleCard"));
+            EXPECT_GT(at("LevelTypeContainer"), at("_puzzleImage"));
         }
     }
 }
@@ -351,6 +359,21 @@ TEST_F(MainGameControllerTest, SkipsOfChallengeLevels) {
     Type(answer);
     RunFor(2.5);
     EXPECT_FALSE(GlobalData::GetSkipUsedForCurrentLevel(20));
+}
+
+TEST_F(MainGameControllerTest, SkippedRewardedHardLevelMarksNoMainLevel) {
+    auto* game = Start();
+    GlobalData::SetPlayerLexorraLevel("12");
+    GlobalData::SetPlayerCurrentLexorraLevel("9");
+    GlobalData::SetCurrentRewardedHardLevel(7);
+    PlayMode(GameModes::HardLevelsRewarded);
+    game->OnClick_SkipLevel();
+    RunFor(0.5);
+    GeneralPopupController::Instance()->OnClick_OKButton();
+    RunFor(0.5);
+    EXPECT_EQ(GlobalData::CurrentGameMode, GameModes::Lexorra);
+    EXPECT_EQ(GlobalData::CurrentRewardedHardLevel(), -1);
+    for (int level : {7, 9, 12}) EXPECT_FALSE(GlobalData::GetSkipUsedForCurrentLevel(level)) << level;
 }
 
 TEST_F(MainGameControllerTest, ClearedLevelHandsOverToDailyRewardsOnlyWhenAGiftIsDue) {
