@@ -345,9 +345,12 @@ void DailyRewardsController::RecordClaim() {
 void DailyRewardsController::OnClick_CollectDailyRewardButton() {
     SetClaimButtons(false);
     SoundManager::PlayClick();
-    RecordClaim();
-    AdManager::CreditBulbs(_dailyRewardAmount);
-    GlobalData::Prefs().Save();
+    {
+        PreferenceBatch batch;  // the gift and its record land in one write
+        RecordClaim();
+        AdManager::CreditBulbs(_dailyRewardAmount);
+        GlobalData::Prefs().Save();
+    }
     _claim = RoutineRunner::Start(GetNode(), FinishClaim(_collectRewardButton->GetNode(), true));
 }
 
