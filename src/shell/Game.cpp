@@ -19,6 +19,7 @@
 #include "state/GlobalData.h"
 
 #include "ads/AdManager.h"
+#include "flows/LevelEndController.h"
 #include "play/MainGameButton.h"
 #include "play/MainGameController.h"
 #include "play/ShowHintDialog.h"
@@ -43,6 +44,7 @@ void RegisterGameComponents() {
     ShowHintDialog::Register();
     WatchAdPopupController::Register();
     TutorialsMenuController::Register();
+    LevelEndController::Register();
 }
 
 int RunGame(App& app) {
