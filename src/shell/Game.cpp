@@ -8,6 +8,7 @@
 #include "platform/Node.h"
 #include "platform/Scene.h"
 #include "services/AnalyticsManager.h"
+#include "services/LocalNotificationManager.h"
 #include "services/RemoteConfigController.h"
 #include "shell/AnimationAlertObserver.h"
 #include "shell/GameManager.h"
@@ -38,6 +39,7 @@ void RegisterGameComponents() {
     AnimationAlertObserver::Register();
     AnalyticsManager::Register();
     RemoteConfigController::Register();
+    LocalNotificationManager::Register();
     // Each screen's controller registers its component type for the layout templates.
     MainGameController::Register();
     MainGameButton::Register();
