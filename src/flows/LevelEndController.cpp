@@ -212,6 +212,7 @@ void LevelEndController::OnDestroy() {
 void LevelEndController::OnLevelCompleteUnlockNextLevel() {
     if (G::levelEndShownForCurrentLevel) return;
     G::levelEndShownForCurrentLevel = true;
+    G::Batch batch;  // total and pointers land in one write
     R::RecordCompletion();
     G::Prefs().Save();
 }
@@ -219,6 +220,7 @@ void LevelEndController::OnLevelCompleteUnlockNextLevel() {
 void LevelEndController::CheckGameModeUnlocked() {
     int row = R::PickAnnouncement(G::GrandTotalOfLevelsPlayed(), G::CurrentGameMode);
     if (row < 0) return;
+    G::Batch batch;
     ActivateGameModeUnlockPopup();
     _unlockedPopupText->SetText(R::AnnouncementText(row));
     R::MarkAnnounced(row);

@@ -6,8 +6,8 @@
 #include "content/LexorraData.h"
 #include "content/WordPetalsData.h"
 #include "platform/Clock.h"
-#include "platform/Log.h"
 #include "play/PlayRules.h"
+#include "services/LocalNotificationManager.h"
 #include "state/GlobalData.h"
 
 namespace lx {
@@ -139,6 +139,7 @@ void LevelEndRules::SettleOnLeaving() {
             ladder->setHighest(std::to_string(ladder->maximum));
         }
     } else if (G::CurrentGameMode == M::DailyChallengeSet) {
+        G::Batch batch;
         FinishDailyLevel(true);
     }
 }
@@ -146,8 +147,7 @@ void LevelEndRules::SettleOnLeaving() {
 void LevelEndRules::FinishDailyLevel(bool scheduleReminder) {
     G::SetDailyChallengeLevelCompleted(G::PlayerCurrentDailyChallengeLevel());
     G::SetDC_LastChallengeDay(G::DateTimeToText(WallClock::Now()));
-    // Local reminders are a later service; until it exists the request is only logged.
-    if (scheduleReminder) LogInfo() << "LevelEnd: daily-challenge reminder requested (no notification service yet)";
+    if (scheduleReminder) LocalNotificationManager::SetDailyChallengeNotification();
 }
 
 int LevelEndRules::AnnouncementRows() { return int(kAnnouncements.size()); }
