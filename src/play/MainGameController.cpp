@@ -898,6 +898,7 @@ void MainGameController::MoveToLevelEndScreen() {
 void MainGameController::RefreshBulbLabel() { _bulbCounterText->SetText(GlobalData::BulbCounter()); }
 
 void MainGameController::OnClick_HintButton() {
+    if (_levelCleared) return;  // a solved level only waits for its hand-over
     SetDisableImageState(true);
     SetHintButtonEvent();
     PlayFx("_hintButtonSound");
@@ -926,6 +927,7 @@ void MainGameController::OnClick_HintButton() {
 }
 
 void MainGameController::OnClick_RevealeAnswer() {
+    if (_levelCleared) return;
     PlayServices::Log("c_help");
     SetDisableImageState(true);
     int b = GlobalData::ParseIntLenient(GlobalData::BulbCounter());
@@ -944,6 +946,7 @@ void MainGameController::OnClick_RevealeAnswer() {
 }
 
 void MainGameController::OnClick_SkipLevel() {
+    if (_levelCleared) return;
     SetDisableImageState(true);
     PlayServices::Log("c_skip");
     SoundManager::PlayClick();
@@ -980,9 +983,6 @@ void MainGameController::ConfirmSkip(int b) {
         RefreshBulbLabel();
     }
     auto finish = [&] {
-        // A rewarded hard level keeps no skip registry, and by now the mode is back to the
-        // main one: marking here would flag the player's unrelated main level as skipped.
-        if (mode != M::HardLevelsRewarded) GlobalData::SetSkipUsedForCurrentLevel();
         GlobalData::Prefs().Save();
         SetDisableImageState(false);
     };
@@ -992,6 +992,7 @@ void MainGameController::ConfirmSkip(int b) {
         if (current >= count) {
             SetLevelsOfMode(mode, count, count);
             GlobalData::ShowCommingSoonDirectly = true;
+            GlobalData::SetSkipUsedForCurrentLevel();
             ShowPanel(GameScreen::LevelEnd);
             finish();
             return;
@@ -1012,6 +1013,10 @@ void MainGameController::ConfirmSkip(int b) {
         GlobalData::CurrentGameMode = M::Lexorra;
         GlobalData::SetCurrentRewardedHardLevel(-1);
     }
+    // The mark goes to the level skipped, before the level end moves the pointers on. A
+    // rewarded hard level keeps no skip registry, and by now the mode is back to the main
+    // one: marking would flag the player's unrelated main level as skipped.
+    if (mode != M::HardLevelsRewarded) GlobalData::SetSkipUsedForCurrentLevel();
     ShowPanel(GameScreen::LevelEnd);
     PlayServices::InitLevelEnd(true);
     finish();
