@@ -25,6 +25,7 @@
 #include "play/ShowHintDialog.h"
 #include "play/WatchAdPopupController.h"
 #include "rewards/DailyRewardsController.h"
+#include "rewards/SpinWheelController.h"
 #include "shell/TutorialsMenuController.h"
 
 namespace lx {
@@ -47,6 +48,7 @@ void RegisterGameComponents() {
     WatchAdPopupController::Register();
     TutorialsMenuController::Register();
     DailyRewardsController::Register();
+    SpinWheelController::Register();
 }
 
 int RunGame(App& app) {
