@@ -20,6 +20,7 @@
 #include "state/GlobalData.h"
 
 #include "ads/AdManager.h"
+#include "flows/LevelEndController.h"
 #include "play/MainGameButton.h"
 #include "play/MainGameController.h"
 #include "play/ShowHintDialog.h"
@@ -47,6 +48,7 @@ void RegisterGameComponents() {
     ShowHintDialog::Register();
     WatchAdPopupController::Register();
     TutorialsMenuController::Register();
+    LevelEndController::Register();
     DailyRewardsController::Register();
     SpinWheelController::Register();
 }
