@@ -169,6 +169,10 @@ void MainGameController::Awake() {
     on("ThirdLevelTutorialCloseButton", &MainGameController::OnClick_ThirdLevelTutorialCloseButton);
     on("RateusSubmitButton", &MainGameController::OnClick_RateusSubmitButton);
 
+    if (auto* h = _rowFirst->GetComponent<HorizontalLayout>()) _rowSpacing = h->spacing;
+    _rowFirstY = _rowFirst->anchoredPosition.y;
+    _rowSecondY = _rowSecond->anchoredPosition.y;
+
     _bulbIconTemplate->SetActive(false);
     _tutorialHand->SetActive(false);
     _puzzleImageDuplicate->SetActive(false);
@@ -599,24 +603,28 @@ void MainGameController::InstantiateUnderscore() {
     _rowSecond->SetActive(rows.twoRows);
     FillRow(_rowFirst, rows.first);
     if (rows.twoRows) FillRow(_rowSecond, rows.second);
-    // Long rows shrink their slots to fit the screen's width.
+    // Long rows shrink (slots, spacers, gaps and letters alike) so the widest row fits its
+    // rect, which keeps a margin to the screen's edges; the layout then centres every row.
     float widest = 0;
     for (Node* row : {_rowFirst, _rowSecond}) {
-        if (!row->ActiveSelf()) continue;
-        float w = 0;
-        auto* h = row->GetComponent<HorizontalLayout>();
-        for (auto& child : row->Children()) w += child->sizeDelta.x + (h ? h->spacing : 0);
+        if (!row->ActiveSelf() || row->ChildCount() == 0) continue;
+        float w = _rowSpacing * float(row->ChildCount() - 1);
+        for (auto& child : row->Children()) w += child->sizeDelta.x;
         widest = std::max(widest, w);
     }
-    float room = _rowFirst->sizeDelta.x;
-    if (widest > room && widest > 0) {
-        float s = room / widest;
-        for (Node* row : {_rowFirst, _rowSecond})
+    const float room = _rowFirst->sizeDelta.x;
+    const float s = widest > room ? room / widest : 1.f;
+    for (Node* row : {_rowFirst, _rowSecond}) {
+        if (auto* h = row->GetComponent<HorizontalLayout>()) h->spacing = _rowSpacing * s;
+        if (s < 1.f)
             for (auto& child : row->Children()) {
                 child->sizeDelta = child->sizeDelta * s;
                 if (auto* label = child->GetComponentInChildren<Text>(true)) label->fontSize *= s;
             }
     }
+    // A single row sits in the middle of the answer area, two rows fill it.
+    float shift = rows.twoRows ? 0.f : (_rowFirstY - _rowSecondY) * 0.5f;
+    _rowFirst->anchoredPosition.y = _rowFirstY - shift;
     int n = 0;
     for (Text* label : _instantiatedTextsAndUnderscores) {
         ++n;
@@ -827,9 +835,15 @@ Routine MainGameController::LevelCleared() {
         auto [highest, current] = GlobalData::PlayerCurrentAndHighestLevelsInCurrentGameMode();
         if (current == highest) addCoins = true;
     }
-    if (mode != M::HardLevelsRewarded && addCoins)
-        GlobalData::SetBulbCounter(std::to_string(GlobalData::ParseIntLenient(GlobalData::BulbCounter()) +
-                                                  GlobalData::LevelClearReward));
+    {
+        // The clear reward, the skip mark's removal and the stars land in one write.
+        GlobalData::Batch batch;
+        if (mode != M::HardLevelsRewarded && addCoins)
+            GlobalData::SetBulbCounter(std::to_string(GlobalData::ParseIntLenient(GlobalData::BulbCounter()) +
+                                                      GlobalData::LevelClearReward));
+        if (mode != M::HardLevelsRewarded) GlobalData::RemoveSkipUsedForCurrentLevel(GetLevelKey());
+        UpdatePlayerStars();
+    }
     ChangeTextWinColor();
     co_await Wait(0.4);
 
@@ -837,12 +851,10 @@ Routine MainGameController::LevelCleared() {
     _correctAnswerImage->GetNode()->SetActive(true);
     DOFade(_correctAnswerImage, 1, 0.6f);
     EnableDisableRefreshButton(false, -1);
-    if (mode != M::HardLevelsRewarded) GlobalData::RemoveSkipUsedForCurrentLevel(GetLevelKey());
     if (_tutorialHand->ActiveSelf()) {
         _tutorialHand->SetActive(false);
         GlobalData::SetTutorialsCompleted(1);
     }
-    UpdatePlayerStars();
     GlobalData::Prefs().Save();
     co_await Wait(1.7);
     MoveToLevelEndScreen();
@@ -886,6 +898,7 @@ void MainGameController::MoveToLevelEndScreen() {
 void MainGameController::RefreshBulbLabel() { _bulbCounterText->SetText(GlobalData::BulbCounter()); }
 
 void MainGameController::OnClick_HintButton() {
+    if (_levelCleared) return;  // a solved level only waits for its hand-over
     SetDisableImageState(true);
     SetHintButtonEvent();
     PlayFx("_hintButtonSound");
@@ -902,16 +915,19 @@ void MainGameController::OnClick_HintButton() {
             ShowPanel(GameScreen::ShopMenu);
         } else {
             openDialog();
-            GlobalData::SetBulbCounter(std::to_string(b - GlobalData::HintCost()));
+            {
+                GlobalData::Batch batch;  // paid and remembered together
+                GlobalData::SetBulbCounter(std::to_string(b - GlobalData::HintCost()));
+                GlobalData::SetHintUsedForCurrentLevel();
+            }
             RefreshBulbLabel();
-            GlobalData::SetHintUsedForCurrentLevel();
-            GlobalData::Prefs().Save();
         }
     }
     SetDisableImageState(false);
 }
 
 void MainGameController::OnClick_RevealeAnswer() {
+    if (_levelCleared) return;
     PlayServices::Log("c_help");
     SetDisableImageState(true);
     int b = GlobalData::ParseIntLenient(GlobalData::BulbCounter());
@@ -930,6 +946,7 @@ void MainGameController::OnClick_RevealeAnswer() {
 }
 
 void MainGameController::OnClick_SkipLevel() {
+    if (_levelCleared) return;
     SetDisableImageState(true);
     PlayServices::Log("c_skip");
     SoundManager::PlayClick();
@@ -957,13 +974,15 @@ void MainGameController::ConfirmSkip(int b) {
         SetDisableImageState(false);
         return;
     }
+    // The payment, the skip mark and the pointer move (here or by the level-end screen as it
+    // opens) land in one write.
+    GlobalData::Batch batch;
     SetSkipLevelEvents();
     if (mode != M::HardLevelsRewarded) {
         GlobalData::SetBulbCounter(std::to_string(b - GlobalData::SkipLevelCost()));
         RefreshBulbLabel();
     }
     auto finish = [&] {
-        GlobalData::SetSkipUsedForCurrentLevel();
         GlobalData::Prefs().Save();
         SetDisableImageState(false);
     };
@@ -973,6 +992,7 @@ void MainGameController::ConfirmSkip(int b) {
         if (current >= count) {
             SetLevelsOfMode(mode, count, count);
             GlobalData::ShowCommingSoonDirectly = true;
+            GlobalData::SetSkipUsedForCurrentLevel();
             ShowPanel(GameScreen::LevelEnd);
             finish();
             return;
@@ -993,6 +1013,10 @@ void MainGameController::ConfirmSkip(int b) {
         GlobalData::CurrentGameMode = M::Lexorra;
         GlobalData::SetCurrentRewardedHardLevel(-1);
     }
+    // The mark goes to the level skipped, before the level end moves the pointers on. A
+    // rewarded hard level keeps no skip registry, and by now the mode is back to the main
+    // one: marking would flag the player's unrelated main level as skipped.
+    if (mode != M::HardLevelsRewarded) GlobalData::SetSkipUsedForCurrentLevel();
     ShowPanel(GameScreen::LevelEnd);
     PlayServices::InitLevelEnd(true);
     finish();

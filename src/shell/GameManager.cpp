@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/ComponentRegistry.h"
+#include "platform/EventSystem.h"
 #include "platform/Config.h"
 #include "platform/Layout.h"
 #include "platform/LayoutProps.h"
@@ -50,6 +51,7 @@ void GameManager::ReadSwitchesFromConfig() {
 void GameManager::Awake() {
     LogDebug() << "test";
     _instance = this;
+    EventSystem::SetMultiTouchEnabled(false);
 }
 
 void GameManager::OnDestroy() {
@@ -60,11 +62,16 @@ void GameManager::Start() { RoutineRunner::Start(GetNode(), StartSequence()); }
 
 Routine GameManager::StartSequence() {
     CheckDeveloperModeAndOthers();
-    if (GlobalData::PlayerSessionCount() == 0) {
-        int bulbs = GlobalData::ParseIntLenient(GlobalData::BulbCounter());
-        GlobalData::SetBulbCounter(std::to_string(bulbs + 50));
+    {
+        // The welcome gift and the launch that paid it are saved together, so a crash cannot
+        // pay it twice or lose it.
+        GlobalData::Batch batch;
+        if (GlobalData::PlayerSessionCount() == 0) {
+            int bulbs = GlobalData::ParseIntLenient(GlobalData::BulbCounter());
+            GlobalData::SetBulbCounter(std::to_string(bulbs + 50));
+        }
+        GlobalData::SetPlayerSessionCount(GlobalData::PlayerSessionCount() + 1);
     }
-    GlobalData::SetPlayerSessionCount(GlobalData::PlayerSessionCount() + 1);
     GlobalData::CurrentGameMode =
         GlobalData::CurrentRewardedHardLevel() != -1 ? GameModes::HardLevelsRewarded : GameModes::Lexorra;
     CheckForChallengSetsCompletion();
