@@ -828,9 +828,15 @@ Routine MainGameController::LevelCleared() {
         auto [highest, current] = GlobalData::PlayerCurrentAndHighestLevelsInCurrentGameMode();
         if (current == highest) addCoins = true;
     }
-    if (mode != M::HardLevelsRewarded && addCoins)
-        GlobalData::SetBulbCounter(std::to_string(GlobalData::ParseIntLenient(GlobalData::BulbCounter()) +
-                                                  GlobalData::LevelClearReward));
+    {
+        // The clear reward, the skip mark's removal and the stars land in one write.
+        GlobalData::Batch batch;
+        if (mode != M::HardLevelsRewarded && addCoins)
+            GlobalData::SetBulbCounter(std::to_string(GlobalData::ParseIntLenient(GlobalData::BulbCounter()) +
+                                                      GlobalData::LevelClearReward));
+        if (mode != M::HardLevelsRewarded) GlobalData::RemoveSkipUsedForCurrentLevel(GetLevelKey());
+        UpdatePlayerStars();
+    }
     ChangeTextWinColor();
     co_await Wait(0.4);
 
@@ -838,12 +844,10 @@ Routine MainGameController::LevelCleared() {
     _correctAnswerImage->GetNode()->SetActive(true);
     DOFade(_correctAnswerImage, 1, 0.6f);
     EnableDisableRefreshButton(false, -1);
-    if (mode != M::HardLevelsRewarded) GlobalData::RemoveSkipUsedForCurrentLevel(GetLevelKey());
     if (_tutorialHand->ActiveSelf()) {
         _tutorialHand->SetActive(false);
         GlobalData::SetTutorialsCompleted(1);
     }
-    UpdatePlayerStars();
     GlobalData::Prefs().Save();
     co_await Wait(1.7);
     MoveToLevelEndScreen();
@@ -887,6 +891,7 @@ void MainGameController::MoveToLevelEndScreen() {
 void MainGameController::RefreshBulbLabel() { _bulbCounterText->SetText(GlobalData::BulbCounter()); }
 
 void MainGameController::OnClick_HintButton() {
+    if (_levelCleared) return;  // a solved level only waits for its hand-over
     SetDisableImageState(true);
     SetHintButtonEvent();
     PlayFx("_hintButtonSound");
@@ -903,16 +908,19 @@ void MainGameController::OnClick_HintButton() {
             ShowPanel(GameScreen::ShopMenu);
         } else {
             openDialog();
-            GlobalData::SetBulbCounter(std::to_string(b - GlobalData::HintCost()));
+            {
+                GlobalData::Batch batch;  // paid and remembered together
+                GlobalData::SetBulbCounter(std::to_string(b - GlobalData::HintCost()));
+                GlobalData::SetHintUsedForCurrentLevel();
+            }
             RefreshBulbLabel();
-            GlobalData::SetHintUsedForCurrentLevel();
-            GlobalData::Prefs().Save();
         }
     }
     SetDisableImageState(false);
 }
 
 void MainGameController::OnClick_RevealeAnswer() {
+    if (_levelCleared) return;
     PlayServices::Log("c_help");
     SetDisableImageState(true);
     int b = GlobalData::ParseIntLenient(GlobalData::BulbCounter());
@@ -931,6 +939,7 @@ void MainGameController::OnClick_RevealeAnswer() {
 }
 
 void MainGameController::OnClick_SkipLevel() {
+    if (_levelCleared) return;
     SetDisableImageState(true);
     PlayServices::Log("c_skip");
     SoundManager::PlayClick();
@@ -958,13 +967,15 @@ void MainGameController::ConfirmSkip(int b) {
         SetDisableImageState(false);
         return;
     }
+    // The payment, the skip mark and the pointer move (here or by the level-end screen as it
+    // opens) land in one write.
+    GlobalData::Batch batch;
     SetSkipLevelEvents();
     if (mode != M::HardLevelsRewarded) {
         GlobalData::SetBulbCounter(std::to_string(b - GlobalData::SkipLevelCost()));
         RefreshBulbLabel();
     }
     auto finish = [&] {
-        GlobalData::SetSkipUsedForCurrentLevel();
         GlobalData::Prefs().Save();
         SetDisableImageState(false);
     };
@@ -974,6 +985,7 @@ void MainGameController::ConfirmSkip(int b) {
         if (current >= count) {
             SetLevelsOfMode(mode, count, count);
             GlobalData::ShowCommingSoonDirectly = true;
+            GlobalData::SetSkipUsedForCurrentLevel();
             ShowPanel(GameScreen::LevelEnd);
             finish();
             return;
@@ -994,6 +1006,8 @@ void MainGameController::ConfirmSkip(int b) {
         GlobalData::CurrentGameMode = M::Lexorra;
         GlobalData::SetCurrentRewardedHardLevel(-1);
     }
+    // The mark goes to the level skipped, before the level end moves the pointers on.
+    GlobalData::SetSkipUsedForCurrentLevel();
     ShowPanel(GameScreen::LevelEnd);
     PlayServices::InitLevelEnd(true);
     finish();
