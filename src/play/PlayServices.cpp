@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "ads/AdNetworkController.h"
+#include "online/BackendConnectionController.h"
 #include "platform/Config.h"
 #include "platform/Log.h"
 #include "services/AnalyticsManager.h"
@@ -53,7 +54,10 @@ void PlayServices::InitLevelEnd(bool showEffects) {
     LogInfo() << "play: level-end screen not built yet (Init " << (showEffects ? "true" : "false") << ")";
 }
 
-void PlayServices::WriteToLeaderboard() { LogInfo() << "play: leaderboard write not built yet"; }
+void PlayServices::WriteToLeaderboard() {
+    // Not awaited: the result only reaches the log.
+    if (auto* backend = BackendConnectionController::Existing()) backend->WriteToLeaderboard();
+}
 
 void PlayServices::ShowReviewDialog() { LogInfo() << "play: in-app review not built yet"; }
 
