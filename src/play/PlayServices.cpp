@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "ads/AdNetworkController.h"
+#include "flows/LevelEndController.h"
 #include "online/BackendConnectionController.h"
 #include "platform/Config.h"
 #include "platform/Log.h"
@@ -51,7 +52,8 @@ int PlayServices::RateUsCount(int which) {
 bool PlayServices::RewardedVideoReady() { return AdNetworkController::Instance().IsRewardedVideoAvailable(); }
 
 void PlayServices::InitLevelEnd(bool showEffects) {
-    LogInfo() << "play: level-end screen not built yet (Init " << (showEffects ? "true" : "false") << ")";
+    if (auto* levelEnd = LevelEndController::Instance()) levelEnd->Init(showEffects);
+    else LogInfo() << "play: no level-end screen to start (Init " << (showEffects ? "true" : "false") << ")";
 }
 
 void PlayServices::WriteToLeaderboard() {

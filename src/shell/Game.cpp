@@ -20,11 +20,13 @@
 #include "state/GlobalData.h"
 
 #include "ads/AdManager.h"
+#include "flows/LevelEndController.h"
 #include "play/MainGameButton.h"
 #include "play/MainGameController.h"
 #include "play/ShowHintDialog.h"
 #include "play/WatchAdPopupController.h"
 #include "rewards/DailyRewardsController.h"
+#include "rewards/SpinWheelController.h"
 #include "shell/TutorialsMenuController.h"
 
 namespace lx {
@@ -46,7 +48,9 @@ void RegisterGameComponents() {
     ShowHintDialog::Register();
     WatchAdPopupController::Register();
     TutorialsMenuController::Register();
+    LevelEndController::Register();
     DailyRewardsController::Register();
+    SpinWheelController::Register();
 }
 
 int RunGame(App& app) {
