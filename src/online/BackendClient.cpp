@@ -142,30 +142,29 @@ void BackendClient::Send(const std::string& method, const std::string& path, con
     });
 }
 
+// Both sign-in calls answer with a token pair.
+static std::function<void(const json&, const std::string&)> SessionReply(BackendClient::Done<BackendSession> done) {
+    return [done = std::move(done)](const json& r, const std::string& error) {
+        BackendResult<BackendSession> out;
+        out.error = error;
+        if (error.empty()) out.value = BackendSession::Restore(Text(r, "token"), Text(r, "refresh_token"));
+        if (error.empty() && !out.value.Valid()) out.error = "malformed session from the server";
+        done(std::move(out));
+    };
+}
+
 void BackendClient::AuthenticateCustom(const std::string& id, const std::string& username, bool create,
                                        Done<BackendSession> done) {
     json body = {{"id", id}, {"create", create}};
     if (!username.empty()) body["username"] = username;
     Send("POST", "/v1/auth/custom", "Basic " + Base64(_serverKey + ":", false), &body,
-         [done](const json& r, const std::string& error) {
-             BackendResult<BackendSession> out;
-             out.error = error;
-             if (error.empty()) out.value = BackendSession::Restore(Text(r, "token"), Text(r, "refresh_token"));
-             if (error.empty() && !out.value.Valid()) out.error = "malformed session from the server";
-             done(std::move(out));
-         });
+         SessionReply(std::move(done)));
 }
 
 void BackendClient::SessionRefresh(const BackendSession& session, Done<BackendSession> done) {
     json body = {{"refresh_token", session.refreshToken}};
     Send("POST", "/v1/auth/refresh", "Basic " + Base64(_serverKey + ":", false), &body,
-         [done](const json& r, const std::string& error) {
-             BackendResult<BackendSession> out;
-             out.error = error;
-             if (error.empty()) out.value = BackendSession::Restore(Text(r, "token"), Text(r, "refresh_token"));
-             if (error.empty() && !out.value.Valid()) out.error = "malformed session from the server";
-             done(std::move(out));
-         });
+         SessionReply(std::move(done)));
 }
 
 void BackendClient::GetAccount(const BackendSession& session, Done<ApiAccount> done) {
