@@ -23,6 +23,8 @@
 #include "play/MainGameController.h"
 #include "play/ShowHintDialog.h"
 #include "play/WatchAdPopupController.h"
+#include "shell/MainMenuController.h"
+#include "shell/SettingsMenuController.h"
 #include "shell/TutorialsMenuController.h"
 
 namespace lx {
@@ -43,6 +45,8 @@ void RegisterGameComponents() {
     ShowHintDialog::Register();
     WatchAdPopupController::Register();
     TutorialsMenuController::Register();
+    MainMenuController::Register();
+    SettingsMenuController::Register();
 }
 
 int RunGame(App& app) {
