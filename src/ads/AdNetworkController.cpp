@@ -76,6 +76,8 @@ void AdNetworkController::RegisterCallbacks() {
     };
     cb.displayed = [](const std::string&, const AdInfo&) { SetMusicLevel(0); };
     cb.rewardReceived = [this](const std::string&, int, const AdInfo&) {
+        // The bulbs and whatever the screen records for them land in one write.
+        GlobalData::Batch batch;
         AdManager::CreditBulbs(rewardAmount);
         AdManager::OnRewardAdUpdate();
     };

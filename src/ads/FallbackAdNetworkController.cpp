@@ -4,6 +4,7 @@
 #include "ads/AdNetworkController.h"
 #include "platform/Config.h"
 #include "platform/Log.h"
+#include "state/GlobalData.h"
 
 namespace lx {
 
@@ -22,6 +23,8 @@ void FallbackAdNetworkController::Init() {
 void FallbackAdNetworkController::RequestRewardBasedVideo() {
     auto ad = std::make_shared<HouseCardAd>(fallbackRewardedKey);
     ad->OnUserEarnedReward = [](int) {
+        // The bulbs and whatever the screen records for them land in one write.
+        GlobalData::Batch batch;
         AdManager::CreditBulbs(AdNetworkController::Instance().rewardAmount);
         AdManager::OnRewardAdUpdate();
     };

@@ -44,7 +44,7 @@ bool Automation::Load(const std::string& path, std::string& error) {
 
 bool Automation::LoadText(const std::string& text, std::string& error) {
     static const std::vector<std::string> verbs = {"wait", "tap", "type", "key", "clock", "expect",
-                                                   "expect-screen", "expect-global", "screenshot", "dump", "quit",
+                                                   "expect-screen", "expect-global", "screenshot", "dump", "open", "quit",
                                                    "focus", "expect-link", "expect-clipboard"};
     std::istringstream in(text);
     std::string raw;
@@ -255,6 +255,12 @@ bool Automation::Run(const Command& c) {
     }
     if (c.verb == "expect-clipboard") {
         if (Clipboard::Text() != c.arg) return Fail(c, "clipboard holds \"" + Clipboard::Text() + "\"");
+        return true;
+    }
+    if (c.verb == "open") {
+        std::string why;
+        if (!openScreen) return Fail(c, "no screen manager");
+        if (!openScreen(c.arg, why)) return Fail(c, why);
         return true;
     }
     if (c.verb == "quit") {

@@ -9,7 +9,7 @@ namespace lx {
 class Node;
 
 // Runs a harness script against the live game, one command per frame (a `wait` spans frames).
-// Commands: wait, tap, type, key, clock, expect, expect-screen, expect-global, screenshot, dump, quit.
+// Commands: wait, tap, type, key, clock, expect, expect-screen, expect-global, screenshot, dump, open, quit.
 class Automation {
 public:
     struct Command { int line = 0; std::string verb, arg, arg2; };
@@ -18,6 +18,8 @@ public:
     static inline std::function<std::string()> currentScreen;              // GameScreen member or ""
     static inline std::function<std::vector<std::string>()> openPopups;    // template names
     static inline std::function<nlohmann::json()> globals;                 // GlobalData values
+    // Shows a screen by its member name, as a developer entry (false and a reason if it cannot).
+    static inline std::function<bool(const std::string&, std::string&)> openScreen;
     // Renders the current frame to a PNG (set by the app).
     static inline std::function<bool(const std::string&, std::string&)> screenshot;
 

@@ -147,7 +147,7 @@ void FilePreferenceStore::Load() {
     }
 }
 
-bool FilePreferenceStore::Save() {
+bool FilePreferenceStore::Flush() {
     ++_saves;
     const std::string text = Serialize(_entries);
     const std::string tmp = _path + ".tmp";

@@ -14,7 +14,7 @@ public:
     static constexpr const char* DefaultFileName = "preferences.json";
 
     explicit FilePreferenceStore(std::string path);
-    bool Save() override;
+    // (Save comes from PreferenceStore; Flush is the write.)
 
     const std::string& Path() const { return _path; }
     std::string BackupPath() const { return _path + ".bak"; }
@@ -26,6 +26,9 @@ public:
     // entry that is neither a 32-bit integer nor a text makes the whole file damaged.
     static bool Parse(const std::string& text, Entries& out, std::string* error = nullptr);
     static std::string Serialize(const Entries& entries);
+
+protected:
+    bool Flush() override;
 
 private:
     void Load();

@@ -14,17 +14,18 @@ public:
 
     std::optional<Value> Get(const std::string& key) const override;
     void SetInt(const std::string& key, int value) override;
-    void SetString(const std::string& key, const std::string& value) override;
+    bool SetString(const std::string& key, const std::string& value) override;
     bool HasKey(const std::string& key) const override;
     void DeleteKey(const std::string& key) override;
     void DeleteAll() override;
-    bool Save() override { ++_saves; return true; }
     std::vector<std::string> Keys() const override;
 
     const Entries& AllEntries() const { return _entries; }
+    // Writes that reached Flush (a batch counts once).
     int SaveCount() const { return _saves; }
 
 protected:
+    bool Flush() override { ++_saves; return true; }
     Entries _entries;
     int _saves = 0;
 };

@@ -827,9 +827,15 @@ Routine MainGameController::LevelCleared() {
         auto [highest, current] = GlobalData::PlayerCurrentAndHighestLevelsInCurrentGameMode();
         if (current == highest) addCoins = true;
     }
-    if (mode != M::HardLevelsRewarded && addCoins)
-        GlobalData::SetBulbCounter(std::to_string(GlobalData::ParseIntLenient(GlobalData::BulbCounter()) +
-                                                  GlobalData::LevelClearReward));
+    {
+        // The clear reward, the skip mark's removal and the stars land in one write.
+        GlobalData::Batch batch;
+        if (mode != M::HardLevelsRewarded && addCoins)
+            GlobalData::SetBulbCounter(std::to_string(GlobalData::ParseIntLenient(GlobalData::BulbCounter()) +
+                                                      GlobalData::LevelClearReward));
+        if (mode != M::HardLevelsRewarded) GlobalData::RemoveSkipUsedForCurrentLevel(GetLevelKey());
+        UpdatePlayerStars();
+    }
     ChangeTextWinColor();
     co_await Wait(0.4);
 
@@ -837,12 +843,10 @@ Routine MainGameController::LevelCleared() {
     _correctAnswerImage->GetNode()->SetActive(true);
     DOFade(_correctAnswerImage, 1, 0.6f);
     EnableDisableRefreshButton(false, -1);
-    if (mode != M::HardLevelsRewarded) GlobalData::RemoveSkipUsedForCurrentLevel(GetLevelKey());
     if (_tutorialHand->ActiveSelf()) {
         _tutorialHand->SetActive(false);
         GlobalData::SetTutorialsCompleted(1);
     }
-    UpdatePlayerStars();
     GlobalData::Prefs().Save();
     co_await Wait(1.7);
     MoveToLevelEndScreen();
@@ -902,10 +906,12 @@ void MainGameController::OnClick_HintButton() {
             ShowPanel(GameScreen::ShopMenu);
         } else {
             openDialog();
-            GlobalData::SetBulbCounter(std::to_string(b - GlobalData::HintCost()));
+            {
+                GlobalData::Batch batch;  // paid and remembered together
+                GlobalData::SetBulbCounter(std::to_string(b - GlobalData::HintCost()));
+                GlobalData::SetHintUsedForCurrentLevel();
+            }
             RefreshBulbLabel();
-            GlobalData::SetHintUsedForCurrentLevel();
-            GlobalData::Prefs().Save();
         }
     }
     SetDisableImageState(false);
@@ -957,6 +963,9 @@ void MainGameController::ConfirmSkip(int b) {
         SetDisableImageState(false);
         return;
     }
+    // The payment, the skip mark and the pointer move (here or by the level-end screen as it
+    // opens) land in one write.
+    GlobalData::Batch batch;
     SetSkipLevelEvents();
     if (mode != M::HardLevelsRewarded) {
         GlobalData::SetBulbCounter(std::to_string(b - GlobalData::SkipLevelCost()));

@@ -5,10 +5,15 @@
 
 #include "platform/Clock.h"
 #include "platform/ComponentRegistry.h"
+#include "platform/Config.h"
 #include "platform/LayoutProps.h"
 #include "platform/Log.h"
 #include "platform/Node.h"
 #include "platform/Paths.h"
+#include "platform/Http.h"
+#include "platform/Routine.h"
+#include "services/AnalyticsQueue.h"
+#include "services/ServiceEndpoint.h"
 
 namespace lx {
 
@@ -33,11 +38,64 @@ void AnalyticsManager::OnDestroy() {
     if (_instance == this) _instance = nullptr;
 }
 
+namespace {
+constexpr size_t BatchSize = 100;
+constexpr double SendInterval = 10, FirstRetry = 5, LongestRetry = 300;
+}  // namespace
+
+AnalyticsQueue& AnalyticsManager::Queue() {
+    if (!_queue || _queue->File() != EventsFile()) _queue = std::make_unique<AnalyticsQueue>(EventsFile());
+    return *_queue;
+}
+
+// Sends the queue in batches in the background: one request at a time, on a timer (never on a
+// frame's path), with a doubling pause after a failure. What the server acknowledges leaves
+// the queue; the rest waits on disk for the next try or the next run.
+Routine AnalyticsManager::SendLoop() {
+    double pause = SendInterval;
+    for (;;) {
+        co_await WaitRealtime(pause);
+        AnalyticsQueue& queue = Queue();
+        if (queue.Size() == 0) {
+            pause = SendInterval;
+            continue;
+        }
+        auto batch = queue.Batch(BatchSize);
+        int64_t last = batch.back()["seq"].get<int64_t>();
+        HttpRequest request;
+        request.method = "POST";
+        request.url = ServiceEndpoint::Url("/v1/events", "analytics.endpoint");
+        request.headers = ServiceEndpoint::AuthHeaders();
+        request.headers["Content-Type"] = "application/json";
+        request.body = nlohmann::json{{"install", queue.InstallId()}, {"events", batch}}.dump();
+        request.timeoutSeconds = 5;
+        request.connectTimeoutSeconds = 5;
+        bool done = false, ok = false;
+        Http::Send(std::move(request), [&, last](const HttpResponse& r) {
+            done = true;
+            if (!r.Ok()) {
+                LogInfo() << "analytics: events not sent (" << (r.error.empty() ? "HTTP " + std::to_string(r.status) : r.error)
+                          << "); " << Queue().Size() << " queued";
+                return;
+            }
+            auto reply = nlohmann::json::parse(r.body, nullptr, false);
+            int64_t acked = reply.is_object() ? reply.value("acked", int64_t(0)) : 0;
+            Queue().Acknowledge(std::min(acked, last));
+            ok = true;
+        });
+        while (!done) co_await WaitRealtime(0.1);
+        pause = ok ? (Queue().Size() ? 0.1 : SendInterval) : std::min(pause < FirstRetry ? FirstRetry : pause * 2, LongestRetry);
+    }
+}
+
 void AnalyticsManager::Start() {
-    if (_instance != this || _initialized) return;
+    if (_instance != this) return;
     // The file sink has no dependencies to fix: it is available at once.
-    _initialized = true;
-    Initialized.Invoke();
+    if (!_initialized) {
+        _initialized = true;
+        Initialized.Invoke();
+    }
+    if (Config::GetBool("analytics.send", true)) RoutineRunner::Start(GetNode(), SendLoop());
 }
 
 std::string AnalyticsManager::EventsFile() { return _file.empty() ? Paths::InData("events.jsonl") : _file; }
@@ -71,12 +129,7 @@ void AnalyticsManager::Write(const std::string& name, const std::vector<Paramete
             std::visit([&](auto&& v) { params[key] = v; }, value);
         nlohmann::json line = {{"name", name}, {"params", params}, {"time", WallClock::Now().ToIso()}};
         if (channel) line["channel"] = channel;
-        std::ofstream out(EventsFile(), std::ios::app);
-        if (!out) {
-            LogError() << "analytics: cannot write " << EventsFile();
-            return;
-        }
-        out << line.dump() << "\n";
+        Queue().Append(std::move(line));
     } catch (const std::exception& e) {
         LogError() << "analytics: event " << name << " not logged: " << e.what();
     }

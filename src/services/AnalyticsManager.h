@@ -1,17 +1,21 @@
 #pragma once
+#include <memory>
 #include <string>
 #include <utility>
 #include <variant>
 #include <vector>
 
 #include "platform/Component.h"
+#include "platform/Routine.h"
+#include "services/AnalyticsQueue.h"
 #include "platform/Event.h"
 
 namespace lx {
 
-// The analytics and attribution facade. Until a real service is plugged in, every call writes
-// one JSON line {"name", "params", "time"} to events.jsonl in the data folder, so tests and QA
-// can read what the game reported. Calls never throw and never wait; a failed write is logged.
+// The analytics and attribution facade. Every call queues one JSON line {"name", "params",
+// "time", "seq"} in events.jsonl in the data folder (so tests and QA can read what the game
+// reported), and a background loop sends the queue to the server's /v1/events. Calls never
+// throw and never wait; a failed write is logged.
 class AnalyticsManager : public Component {
 public:
     using Value = std::variant<std::string, double>;
@@ -42,7 +46,12 @@ public:
     void Start() override;
     void OnDestroy() override;
 
+    // The queue of events the server has not accepted yet (in the events file).
+    static AnalyticsQueue& Queue();
+
 private:
+    Routine SendLoop();
+    static inline std::unique_ptr<AnalyticsQueue> _queue;
     static void Write(const std::string& name, const std::vector<Parameter>& parameters, const char* channel);
     static inline AnalyticsManager* _instance = nullptr;
     static inline bool _initialized = false;

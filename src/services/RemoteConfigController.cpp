@@ -1,11 +1,16 @@
 #include "services/RemoteConfigController.h"
 
+#include <cstdlib>
+
 #include "platform/ComponentRegistry.h"
 #include "platform/Config.h"
 #include "platform/LayoutProps.h"
 #include "platform/Log.h"
 #include "platform/Node.h"
+#include "platform/Clock.h"
+#include "platform/Http.h"
 #include "services/AnalyticsManager.h"
+#include "services/ServiceEndpoint.h"
 
 namespace lx {
 
@@ -90,10 +95,7 @@ void RemoteConfigController::Awake() {
     }
     _instance = this;
     LocalDefaults();  // registered before the first fetch
-    auto fetch = [this] {
-        LogInfo() << "Fetching data...";
-        FetchComplete();
-    };
+    auto fetch = [this] { Fetch(); };
     if (AnalyticsManager::IsInitialized()) {
         fetch();
     } else {
@@ -108,10 +110,46 @@ void RemoteConfigController::OnDestroy() {
     _instance = nullptr;
 }
 
-void RemoteConfigController::FetchComplete() {
-    // No remote service is configured: the fetch fails and the registered defaults stay.
-    LogInfo() << "Fetch encountered an error.";
-    LogInfo() << "Fetch failed for unknown reason";
+void RemoteConfigController::Fetch() {
+    LogInfo() << "Fetching data...";
+    HttpRequest request;
+    request.url = ServiceEndpoint::Url("/v1/config", "remoteConfig.endpoint");
+    request.headers = ServiceEndpoint::AuthHeaders();
+    request.timeoutSeconds = 5;
+    request.connectTimeoutSeconds = 5;
+    // The completion runs on the main thread; a controller destroyed meanwhile is not touched.
+    Http::Send(std::move(request), [](const HttpResponse& r) {
+        if (_instance) _instance->FetchComplete(r);
+    });
+}
+
+bool RemoteConfigController::Activate(const std::string& body) {
+    auto doc = nlohmann::json::parse(body, nullptr, false);
+    if (!doc.is_object() || !doc.contains("values") || !doc["values"].is_object()) return false;
+    for (auto& [key, value] : doc["values"].items()) {
+        if (value.is_number_integer()) _remote[key] = value.get<long long>();
+        else if (value.is_string()) _remote[key] = value.get<std::string>();
+        else _remote[key] = value.dump();  // objects are served as their JSON text
+    }
+    return true;
+}
+
+void RemoteConfigController::FetchComplete(const HttpResponse& response) {
+    bool ok = response.Ok() && Activate(response.body);
+    if (ok) {
+        LogInfo() << "Fetch completed successfully!";
+        _lastFetch = WallClock::Now();
+        LogInfo() << "Remote data loaded and ready, last fetch time: " << _lastFetch.ToIso();
+    } else {
+        LogInfo() << "Fetch encountered an error.";
+        auto retry = response.headers.find("retry-after");
+        if (response.status == 429 && retry != response.headers.end()) {
+            double seconds = std::atof(retry->second.c_str());
+            LogInfo() << "Fetch throttled until " << WallClock::Now().AddSeconds(seconds).ToIso();
+        } else {
+            LogInfo() << "Fetch failed for unknown reason";
+        }
+    }
     try {
         SocialMediaUrls = nlohmann::json::parse(GetSocialMediaUrls());
     } catch (const std::exception&) {

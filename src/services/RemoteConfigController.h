@@ -6,13 +6,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/Clock.h"
 #include "platform/Component.h"
+#include "platform/Http.h"
 
 namespace lx {
 
-// Typed access to the remotely configurable values. There is no remote service yet: the
-// built-in defaults are registered and served at once; a "fetch" after analytics is ready
-// fails quietly (logged) and the defaults stay. SetRemoteValue stands in for activated values.
+// Typed access to the remotely configurable values. The built-in defaults are registered and
+// served at once; once analytics is ready, the values are fetched once from the server's
+// /v1/config and activated. Offline or on an error the defaults stay (logged only).
 class RemoteConfigController : public Component {
 public:
     static constexpr const char* RATE_SCREEN_SHOW_1_MOVES_ANDROID = "rate_screen_show_1_moves_android";
@@ -50,7 +52,10 @@ private:
     static const std::map<std::string, Value>& LocalDefaults();
     static std::optional<Value> Read(const std::string& key);
     static int ReadInt(const std::string& key);
-    void FetchComplete();
+    void Fetch();
+    void FetchComplete(const HttpResponse& response);
+    static bool Activate(const std::string& body);  // {"values": {key: value}}; false when not that shape
+    DateTime _lastFetch;
     unsigned long long _initializedListener = 0;
     bool _listening = false;
     static inline RemoteConfigController* _instance = nullptr;

@@ -8,6 +8,7 @@
 #include "platform/Node.h"
 #include "platform/Scene.h"
 #include "services/AnalyticsManager.h"
+#include "services/LocalNotificationManager.h"
 #include "services/RemoteConfigController.h"
 #include "shell/AnimationAlertObserver.h"
 #include "shell/GameManager.h"
@@ -23,6 +24,7 @@
 #include "play/MainGameController.h"
 #include "play/ShowHintDialog.h"
 #include "play/WatchAdPopupController.h"
+#include "rewards/DailyRewardsController.h"
 #include "shell/MainMenuController.h"
 #include "shell/SettingsMenuController.h"
 #include "shell/TutorialsMenuController.h"
@@ -39,12 +41,14 @@ void RegisterGameComponents() {
     AnimationAlertObserver::Register();
     AnalyticsManager::Register();
     RemoteConfigController::Register();
+    LocalNotificationManager::Register();
     // Each screen's controller registers its component type for the layout templates.
     MainGameController::Register();
     MainGameButton::Register();
     ShowHintDialog::Register();
     WatchAdPopupController::Register();
     TutorialsMenuController::Register();
+    DailyRewardsController::Register();
     MainMenuController::Register();
     SettingsMenuController::Register();
 }
@@ -62,6 +66,16 @@ int RunGame(App& app) {
         return m ? m->OpenPopups() : std::vector<std::string>{};
     };
     Automation::globals = [] { return GlobalData::DumpAll(); };
+    Automation::openScreen = [](const std::string& member, std::string& why) {
+        UIManager* m = UIManager::Instance();
+        auto screen = GameScreenFromName(member);
+        if (!m || !screen) { why = "no screen " + member; return false; }
+        // Screens registered on demand are created first, as their own callers do.
+        if (m->GetScreenIndex(*screen) < 0) m->InstantiateUIObject(*screen, true);
+        if (m->GetScreenIndex(*screen) < 0) { why = "screen " + member + " is not built"; return false; }
+        m->ShowUIPanel(*screen);
+        return true;
+    };
     // A desktop player may just close the window: keep the store on disk.
     app.onQuit = [] {
         GlobalData::Prefs().Save();

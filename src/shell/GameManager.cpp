@@ -60,11 +60,16 @@ void GameManager::Start() { RoutineRunner::Start(GetNode(), StartSequence()); }
 
 Routine GameManager::StartSequence() {
     CheckDeveloperModeAndOthers();
-    if (GlobalData::PlayerSessionCount() == 0) {
-        int bulbs = GlobalData::ParseIntLenient(GlobalData::BulbCounter());
-        GlobalData::SetBulbCounter(std::to_string(bulbs + 50));
+    {
+        // The welcome gift and the launch that paid it are saved together, so a crash cannot
+        // pay it twice or lose it.
+        GlobalData::Batch batch;
+        if (GlobalData::PlayerSessionCount() == 0) {
+            int bulbs = GlobalData::ParseIntLenient(GlobalData::BulbCounter());
+            GlobalData::SetBulbCounter(std::to_string(bulbs + 50));
+        }
+        GlobalData::SetPlayerSessionCount(GlobalData::PlayerSessionCount() + 1);
     }
-    GlobalData::SetPlayerSessionCount(GlobalData::PlayerSessionCount() + 1);
     GlobalData::CurrentGameMode =
         GlobalData::CurrentRewardedHardLevel() != -1 ? GameModes::HardLevelsRewarded : GameModes::Lexorra;
     CheckForChallengSetsCompletion();

@@ -361,6 +361,15 @@ public:
 
     static PreferenceStore& Prefs() { return PreferenceStore::Instance(); }
 
+    // Wrap a payment and its effect (or a reward and its bookkeeping) in one of these: every
+    // write inside reaches the disk in one save when the outermost batch ends, so a crash
+    // keeps both or neither. Nests freely.
+    //     { GlobalData::Batch batch; SetBulbCounter(...); SetHintUsedForCurrentLevel(); }
+    class Batch : public PreferenceBatch {
+    public:
+        Batch() : PreferenceBatch(Prefs()) {}
+    };
+
 private:
     static std::string PointerText(Slot slot) { return std::to_string(LoadProtected(slot).Value()); }
     static void SetPointerText(Slot slot, const std::string& value);

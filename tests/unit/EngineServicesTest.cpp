@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include "LocalHttpServer.h"
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -18,10 +20,7 @@ using namespace lx;
 
 namespace {
 // Runs a loopback HTTP server for one test.
-struct LocalServer {
-    httplib::Server server;
-    std::thread thread;
-    int port = 0;
+struct LocalServer : lx::test::LocalHttpServer {
     LocalServer() {
         server.Get("/hello", [](const httplib::Request& req, httplib::Response& res) {
             res.set_content("hi " + req.get_header_value("X-Player"), "text/plain");
@@ -32,15 +31,8 @@ struct LocalServer {
             res.set_content("late", "text/plain");
         });
         server.Get("/missing", [](const httplib::Request&, httplib::Response& res) { res.status = 404; });
-        port = server.bind_to_any_port("127.0.0.1");
-        thread = std::thread([this] { server.listen_after_bind(); });
-        while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        Start();
     }
-    ~LocalServer() {
-        server.stop();
-        thread.join();
-    }
-    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port) + path; }
 };
 
 // Drains the dispatcher (as the frame loop does) until `done` or a generous deadline.

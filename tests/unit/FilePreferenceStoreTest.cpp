@@ -50,7 +50,7 @@ TEST(FilePreferenceStore, KeepsTypesAcrossReopenWithOwnerOnlyFiles) {
     EXPECT_EQ(store.GetInt("sounds", 9), 1);
     EXPECT_EQ(store.GetInt("min"), INT32_MIN);
     EXPECT_EQ(store.GetString("username"), "Ada \"the\" \xC3\xA9");
-    EXPECT_EQ(store.GetInt("numeric_text", -5), -5) << "a text entry is not an integer";
+    EXPECT_EQ(store.GetInt("numeric_text", -5), 12) << "a number kept as text reads as the number";
     EXPECT_EQ(store.GetString("sounds", "d"), "d") << "an integer entry is not a text";
     EXPECT_EQ(ModeOf(path), 0600);
     EXPECT_EQ(ModeOf(store.BackupPath()), 0600);

@@ -1,7 +1,11 @@
 // The analytics facade's event file and the remote-configuration defaults.
+#include "LocalHttpServer.h"
 #include "ShellTestSupport.h"
 
+#include <chrono>
 #include <fstream>
+#include <mutex>
+#include <thread>
 
 #include "services/AnalyticsManager.h"
 #include "services/RemoteConfigController.h"
@@ -29,6 +33,25 @@ protected:
         ShellScene::TearDown();
     }
     TempDir dir;
+    // Starts the two services as the main scene does and runs frames until the fetch has ended.
+    void StartServicesAndFetch() {
+        AnalyticsManager::Initialized.RemoveAllListeners();
+        Node* first = Scene::Root().CreateChild("RemoteConfig");
+        auto* rc = first->AddComponent<RemoteConfigController>();
+        EXPECT_EQ(RemoteConfigController::instance(), rc);
+        // A second controller (a reloaded scene) removes itself.
+        Node* second = Scene::Root().CreateChild("RemoteConfig2");
+        second->AddComponent<RemoteConfigController>();
+        EXPECT_TRUE(second->IsPendingDestroy());
+        EXPECT_EQ(RemoteConfigController::instance(), rc);
+        RemoteConfigController::SocialMediaUrls = nlohmann::json::object();
+        Scene::Root().CreateChild("Analytics")->AddComponent<AnalyticsManager>();
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (RemoteConfigController::SocialMediaUrls.empty() && std::chrono::steady_clock::now() < until) {
+            Frame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
 };
 
 TEST_F(ServicesTest, EachEventIsOneJsonLine) {
@@ -38,7 +61,8 @@ TEST_F(ServicesTest, EachEventIsOneJsonLine) {
     auto lines = ReadLines(dir / "events.jsonl");
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0], (nlohmann::json{{"name", "c_LevelStart_1"}, {"params", nlohmann::json::object()},
-                                       {"time", "2026-12-23T10:00:00"}}));
+                                       {"time", "2026-12-23T10:00:00"}, {"seq", 1}}));
+    EXPECT_EQ(lines[2]["seq"], 3);
     EXPECT_EQ(lines[1]["name"], "ad_impression");
     EXPECT_EQ(lines[1]["params"]["value"], 0.0123);
     EXPECT_EQ(lines[1]["params"]["currency"], "USD");
@@ -63,21 +87,76 @@ TEST_F(ServicesTest, RemoteConfigServesBuiltInDefaultsAndActivatedValues) {
     EXPECT_EQ(RemoteConfigController::RequiredMoveCountToRateScreenForFirstTime(), 6);
 }
 
-TEST_F(ServicesTest, LinksAfterTheFetchAndBadRemoteLinksFallBack) {
-    RemoteConfigController::SetRemoteValue(RemoteConfigController::SOCIAL_MEDIA_URL_KEY, std::string("{not json"));
-    AnalyticsManager::Initialized.RemoveAllListeners();
-    Node* first = Scene::Root().CreateChild("RemoteConfig");
-    auto* rc = first->AddComponent<RemoteConfigController>();
-    EXPECT_EQ(RemoteConfigController::instance(), rc);
-    // A second controller (a reloaded scene) removes itself.
-    Node* second = Scene::Root().CreateChild("RemoteConfig2");
-    second->AddComponent<RemoteConfigController>();
-    EXPECT_TRUE(second->IsPendingDestroy());
-    EXPECT_EQ(RemoteConfigController::instance(), rc);
-    Node* analytics = Scene::Root().CreateChild("Analytics");
-    analytics->AddComponent<AnalyticsManager>();
-    Frame();  // analytics ready -> fetch -> links from the defaults
+TEST_F(ServicesTest, RemoteValuesFromTheServerAreActivatedAndBadLinksFallBack) {
+    LocalHttpServer srv;
+    std::string auth;
+    srv.server.Get("/v1/config", [&](const httplib::Request& req, httplib::Response& res) {
+        auth = req.get_header_value("Authorization");
+        res.set_content(R"({"values": {"rate_screen_show_1_moves_android": 6,
+                                       "share_level_end_rules": {"enabled": false},
+                                       "social_media_url_rules": "{not json"}})", "application/json");
+    });
+    srv.Start();
+    Config::LoadFromJson({{"remoteConfig", {{"endpoint", srv.Url("/v1/config")}}}, {"backend", {{"serverKey", "k3y"}}}});
+    StartServicesAndFetch();
+    EXPECT_EQ(auth, "Basic azN5Og==");  // "k3y:"
+    EXPECT_EQ(RemoteConfigController::RequiredMoveCountToRateScreenForFirstTime(), 6);
+    EXPECT_EQ(RemoteConfigController::RequiredMoveCountToRateScreenForSecondTime(), 15);
+    EXPECT_EQ(nlohmann::json::parse(RemoteConfigController::GetShareLevelEndRules())["enabled"], false);
     ASSERT_TRUE(RemoteConfigController::SocialMediaUrls.is_object());
+    EXPECT_EQ(RemoteConfigController::SocialMediaUrls.size(), 8u);  // the built-in links
+}
+
+TEST_F(ServicesTest, QueuedEventsReachTheServerInOrderOnceEvenAfterAnOutage) {
+    LocalHttpServer srv;
+    std::mutex m;
+    std::vector<std::pair<std::string, int64_t>> stored;  // what a server keeping one per (install, seq) holds
+    bool down = true;
+    srv.server.Post("/v1/events", [&](const httplib::Request& req, httplib::Response& res) {
+        std::lock_guard<std::mutex> lock(m);
+        if (down) { res.status = 503; return; }
+        auto body = nlohmann::json::parse(req.body);
+        int64_t last = 0;
+        for (auto& e : body["events"]) {
+            int64_t seq = e["seq"];
+            if (stored.empty() || seq > stored.back().second) stored.emplace_back(e["name"], seq);
+            last = seq;
+        }
+        res.set_content(nlohmann::json{{"acked", last}}.dump(), "application/json");
+    });
+    srv.Start();
+    Config::LoadFromJson({{"analytics", {{"endpoint", srv.Url("/v1/events")}}}});
+    AnalyticsManager::Initialized.RemoveAllListeners();
+    Scene::Root().CreateChild("Analytics")->AddComponent<AnalyticsManager>();
+    Frame();
+    for (int i = 1; i <= 150; ++i) AnalyticsManager::LogEvent("c_e" + std::to_string(i));
+    auto run = [&](double seconds) {
+        for (int i = 0, n = int(seconds * 60); i < n; ++i) {
+            Frame();
+            if (i % 60 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    };
+    run(30);  // refused: everything stays queued
+    EXPECT_EQ(AnalyticsManager::Queue().Size(), 150u);
+    { std::lock_guard<std::mutex> lock(m); down = false; }
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (AnalyticsManager::Queue().Size() && std::chrono::steady_clock::now() < until) run(5);
+    std::lock_guard<std::mutex> lock(m);
+    ASSERT_EQ(stored.size(), 150u);
+    for (size_t i = 0; i < stored.size(); ++i) EXPECT_EQ(stored[i].first, "c_e" + std::to_string(i + 1));
+    EXPECT_EQ(ReadLines(dir / "events.jsonl").size(), 0u);
+}
+
+TEST_F(ServicesTest, OfflineTheDefaultsStay) {
+    LocalHttpServer srv;
+    srv.server.Get("/v1/config", [](const httplib::Request&, httplib::Response& res) { res.status = 503; });
+    srv.Start();
+    Config::LoadFromJson({{"remoteConfig", {{"endpoint", srv.Url("/v1/config")}}}});
+    LogCapture log;
+    StartServicesAndFetch();
+    EXPECT_EQ(log.Count("Fetch encountered an error."), 1);
+    EXPECT_EQ(log.Count("Fetch failed for unknown reason"), 1);
+    EXPECT_EQ(RemoteConfigController::RequiredMoveCountToRateScreenForFirstTime(), 4);
     EXPECT_EQ(RemoteConfigController::SocialMediaUrls.size(), 8u);
     EXPECT_TRUE(RemoteConfigController::SocialMediaUrls.contains("instagram_web_url"));
 }

@@ -1,0 +1,31 @@
+#pragma once
+#include "ServerOptions.h"
+
+#include <memory>
+
+namespace httplib {
+class Server;
+}
+
+namespace lx::server {
+
+class Storage;
+struct ApiContext;
+
+// The backend process: storage, the API and the HTTP listener.
+class Server {
+public:
+    explicit Server(ServerOptions options);  // opens and migrates the database (throws on failure)
+    ~Server();
+    int Bind();        // returns the bound port, or -1
+    bool Serve();      // blocks until Stop
+    void Stop();
+
+private:
+    ServerOptions _options;
+    std::unique_ptr<Storage> _storage;
+    std::unique_ptr<ApiContext> _api;
+    std::unique_ptr<httplib::Server> _http;
+};
+
+}  // namespace lx::server

@@ -1,0 +1,40 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace lx::server {
+
+// Everything the server is started with. Secrets come from the command line, the environment
+// (LEXORRA_SERVER_KEY, LEXORRA_SIGNING_KEY) or the config file; missing ones are generated on
+// first start and kept in <data dir>/secrets.json (mode 0600).
+struct ServerOptions {
+    std::string host = "127.0.0.1";
+    int port = 7350;
+    std::string dataDir = "lexorra-server-data";
+    std::string database;  // empty: SQLite in the data folder
+    std::string configFile;
+    std::string portFile;  // when set, the bound port is written there once listening
+    std::string serverKey, signingKey;
+    std::int64_t sessionLifetime = 3 * 24 * 3600;
+    std::int64_t refreshLifetime = 30 * 24 * 3600;
+    int threads = 0;        // 0: picked from the core count
+    int dbConnections = 0;  // 0: picked from the database kind
+    double rateLimit = 50;      // requests per second per signed-in player (burst twice that); 0 = off
+    double authRateLimit = 20;  // sign-ins per second per client address; 0 = off
+    size_t maxBodyBytes = 16 * 1024;
+    std::string logLevel = "info";
+
+    // Parses argv, then fills the rest from the environment and the config file. Returns an
+    // error text (and prints nothing) when the arguments are wrong; "help" for --help.
+    static std::optional<std::string> Parse(int argc, char** argv, ServerOptions& out);
+    // Generates and stores missing secrets. Returns an error text on failure.
+    std::optional<std::string> ResolveSecrets();
+    std::string DatabaseUrl() const;
+    static const char* Usage();
+};
+
+bool ValidServerKey(const std::string& key);
+
+}  // namespace lx::server

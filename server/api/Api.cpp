@@ -1,0 +1,263 @@
+#include "api/Api.h"
+
+#include "ServerLog.h"
+#include "api/Validation.h"
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+
+namespace lx::server {
+
+using nlohmann::json;
+
+namespace {
+
+constexpr const char* kUsernameTaken = "Username is already in use.";
+constexpr int kMaxListLimit = 100;
+constexpr size_t kMaxUserIds = 100;
+
+struct ApiError {
+    int status;
+    std::string code, message;
+};
+
+void Reply(httplib::Response& res, int status, const json& body) {
+    res.status = status;
+    res.set_content(body.dump(-1, ' ', false, json::error_handler_t::replace), "application/json");
+}
+
+void ReplyError(httplib::Response& res, const ApiError& e) {
+    Reply(res, e.status, {{"error", {{"code", e.code}, {"message", e.message}}}});
+}
+
+json Body(const httplib::Request& req) {
+    if (req.body.empty()) throw ApiError{400, "bad_request", "A JSON body is required."};
+    // The parser refuses malformed UTF-8 as well as malformed JSON.
+    auto doc = json::parse(req.body, nullptr, false);
+    if (!doc.is_object()) throw ApiError{400, "bad_request", "The body must be a JSON object."};
+    return doc;
+}
+
+std::optional<std::string> OptionalText(const json& doc, const char* key) {
+    if (!doc.contains(key) || doc[key].is_null()) return std::nullopt;
+    if (!doc[key].is_string()) throw ApiError{400, "bad_request", std::string("'") + key + "' must be a string."};
+    return doc[key].get<std::string>();
+}
+
+std::optional<std::string> DecodeBase64(const std::string& in) {
+    if (in.empty() || in.size() % 4 != 0 || in.size() > 1024) return std::nullopt;
+    std::string out(in.size() / 4 * 3, '\0');
+    int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()), reinterpret_cast<const unsigned char*>(in.data()),
+                            static_cast<int>(in.size()));
+    if (n < 0) return std::nullopt;
+    size_t pad = (in.end()[-1] == '=') + (in.end()[-2] == '=');
+    out.resize(static_cast<size_t>(n) - pad);
+    return out;
+}
+
+// The game identifies itself with the server key as HTTP Basic user name and an empty password.
+void RequireServerKey(ApiContext& api, const httplib::Request& req) {
+    const std::string h = req.get_header_value("Authorization");
+    std::optional<std::string> creds;
+    if (h.rfind("Basic ", 0) == 0) creds = DecodeBase64(h.substr(6));
+    const std::string& key = api.options.serverKey;
+    std::string given = creds ? creds->substr(0, creds->find(':')) : "";
+    if (!creds || given.size() != key.size() || CRYPTO_memcmp(given.data(), key.data(), key.size()) != 0)
+        throw ApiError{401, "unauthenticated", "Server key invalid."};
+}
+
+std::string RequireSession(ApiContext& api, const httplib::Request& req) {
+    const std::string h = req.get_header_value("Authorization");
+    if (h.rfind("Bearer ", 0) != 0) throw ApiError{401, "unauthenticated", "Auth token missing."};
+    auto claims = api.signer.Verify(h.substr(7), "session");
+    if (!claims) throw ApiError{401, "unauthenticated", "Auth token invalid or expired."};
+    if (!api.playerLimiter.Allow(claims->userId)) throw ApiError{429, "rate_limited", "Too many requests."};
+    return claims->userId;
+}
+
+void LimitAuth(ApiContext& api, const httplib::Request& req) {
+    if (!api.authLimiter.Allow(req.remote_addr)) throw ApiError{429, "rate_limited", "Too many requests."};
+}
+
+json SessionReply(ApiContext& api, const std::string& userId, bool created) {
+    return {{"token", api.signer.Issue(userId, "session", api.options.sessionLifetime)},
+            {"refresh_token", api.signer.Issue(userId, "refresh", api.options.refreshLifetime)},
+            {"created", created}};
+}
+
+json UserJson(const User& u) {
+    return {{"id", u.id}, {"username", u.username}, {"display_name", u.displayName}, {"avatar_url", u.avatarUrl},
+            {"create_time", u.createTime}, {"update_time", u.updateTime}};
+}
+
+json RecordJson(const LeaderboardRecord& r) {
+    return {{"leaderboard_id", r.leaderboard}, {"owner_id", r.ownerId}, {"username", r.username}, {"score", r.score},
+            {"subscore", r.subscore}, {"rank", r.rank}, {"update_time", r.updateTime}};
+}
+
+json Records(const std::vector<LeaderboardRecord>& list) {
+    json out = json::array();
+    for (const auto& r : list) out.push_back(RecordJson(r));
+    return out;
+}
+
+int LimitParam(const httplib::Request& req, int fallback) {
+    if (!req.has_param("limit")) return fallback;
+    const std::string v = req.get_param_value("limit");
+    int n = 0;
+    for (char c : v) {
+        if (c < '0' || c > '9' || n > kMaxListLimit) throw ApiError{400, "bad_request", "'limit' must be 1-100."};
+        n = n * 10 + (c - '0');
+    }
+    if (v.empty() || n < 1 || n > kMaxListLimit) throw ApiError{400, "bad_request", "'limit' must be 1-100."};
+    return n;
+}
+
+const std::string& Leaderboard(const httplib::Request& req) {
+    static const std::string global = "global";
+    if (req.matches[1] != global) throw ApiError{404, "not_found", "Leaderboard not found."};
+    return global;
+}
+
+std::int64_t IntField(const json& doc, const char* key, bool required) {
+    if (!doc.contains(key)) {
+        if (required) throw ApiError{400, "bad_request", std::string("'") + key + "' is required."};
+        return 0;
+    }
+    const json& v = doc[key];
+    if (!v.is_number_integer() || (v.is_number_unsigned() && v.get<std::uint64_t>() > 9007199254740991ULL) ||
+        v.get<std::int64_t>() < 0 || v.get<std::int64_t>() > 9007199254740991LL)
+        throw ApiError{400, "bad_request", std::string("'") + key + "' must be an integer from 0 to 2^53-1."};
+    return v.get<std::int64_t>();
+}
+
+// Runs a handler, turning refusals and storage failures into JSON errors.
+template <class F>
+httplib::Server::Handler Guard(F f) {
+    return [f](const httplib::Request& req, httplib::Response& res) {
+        try {
+            f(req, res);
+        } catch (const ApiError& e) {
+            ReplyError(res, e);
+        } catch (const DbError& e) {
+            LogError("storage failure", {{"path", req.path}, {"error", e.what()}});
+            ReplyError(res, {503, "unavailable", "The service is unavailable, try again later."});
+        }
+    };
+}
+
+}  // namespace
+
+void InstallRoutes(httplib::Server& http, ApiContext& api) {
+    http.Get("/healthz", [&api](const httplib::Request&, httplib::Response& res) {
+        if (api.storage.Healthy()) Reply(res, 200, {{"status", "ok"}});
+        else Reply(res, 503, {{"status", "unavailable"}});
+    });
+
+    http.Post("/v1/auth/custom", Guard([&api](const httplib::Request& req, httplib::Response& res) {
+        LimitAuth(api, req);
+        RequireServerKey(api, req);
+        json doc = Body(req);
+        auto id = OptionalText(doc, "id");
+        if (!id || !ValidCustomId(*id))
+            throw ApiError{400, "invalid_id", "'id' must be 6-128 bytes of text without control characters."};
+        if (doc.contains("create") && !doc["create"].is_boolean())
+            throw ApiError{400, "bad_request", "'create' must be true or false."};
+        const bool create = doc.value("create", true);
+        auto username = OptionalText(doc, "username");
+        if (username && username->empty()) username.reset();
+        if (username && !ValidUsername(*username))
+            throw ApiError{400, "invalid_username", "A username is 1-20 letters, digits or '_'."};
+        User user;
+        bool created = false;
+        switch (api.storage.AuthenticateCustom(*id, create, username, user, created)) {
+            case StoreResult::NotFound: throw ApiError{404, "not_found", "User account not found."};
+            case StoreResult::UsernameTaken: throw ApiError{409, "username_taken", kUsernameTaken};
+            case StoreResult::Ok: break;
+        }
+        if (created) LogInfo("account created", {{"user_id", user.id}});
+        Reply(res, 200, SessionReply(api, user.id, created));
+    }));
+
+    http.Post("/v1/auth/refresh", Guard([&api](const httplib::Request& req, httplib::Response& res) {
+        LimitAuth(api, req);
+        RequireServerKey(api, req);
+        json doc = Body(req);
+        auto token = OptionalText(doc, "refresh_token");
+        auto claims = token ? api.signer.Verify(*token, "refresh") : std::nullopt;
+        if (!claims) throw ApiError{401, "unauthenticated", "Refresh token invalid or expired."};
+        if (!api.storage.GetUser(claims->userId)) throw ApiError{401, "unauthenticated", "User account not found."};
+        Reply(res, 200, SessionReply(api, claims->userId, false));
+    }));
+
+    http.Get("/v1/account", Guard([&api](const httplib::Request& req, httplib::Response& res) {
+        auto user = api.storage.GetUser(RequireSession(api, req));
+        if (!user) throw ApiError{404, "not_found", "User account not found."};
+        Reply(res, 200, {{"user", UserJson(*user)}, {"custom_id", user->customId}});
+    }));
+
+    http.Put("/v1/account", Guard([&api](const httplib::Request& req, httplib::Response& res) {
+        const std::string uid = RequireSession(api, req);
+        json doc = Body(req);
+        auto username = OptionalText(doc, "username");
+        auto avatar = OptionalText(doc, "avatar_url");
+        auto display = OptionalText(doc, "display_name");
+        if (username && !ValidUsername(*username))
+            throw ApiError{400, "invalid_username", "A username is 1-20 letters, digits or '_'."};
+        if (avatar && !ValidAvatarName(*avatar))
+            throw ApiError{400, "invalid_avatar", "'avatar_url' must be one of avatar_1 … avatar_6."};
+        if (display && !ValidDisplayName(*display))
+            throw ApiError{400, "invalid_display_name", "'display_name' is up to 64 bytes of text."};
+        switch (api.storage.UpdateAccount(uid, username, avatar, display)) {
+            case StoreResult::NotFound: throw ApiError{404, "not_found", "User account not found."};
+            case StoreResult::UsernameTaken: throw ApiError{409, "username_taken", kUsernameTaken};
+            case StoreResult::Ok: break;
+        }
+        Reply(res, 200, json::object());
+    }));
+
+    http.Get("/v1/users", Guard([&api](const httplib::Request& req, httplib::Response& res) {
+        RequireSession(api, req);
+        std::vector<std::string> ids;
+        const std::string list = req.get_param_value("ids");
+        for (size_t start = 0; start < list.size();) {
+            size_t comma = list.find(',', start);
+            if (comma == std::string::npos) comma = list.size();
+            if (comma > start) ids.push_back(list.substr(start, comma - start));
+            start = comma + 1;
+        }
+        if (ids.size() > kMaxUserIds) throw ApiError{400, "bad_request", "At most 100 ids per request."};
+        for (const auto& id : ids)
+            if (id.size() > 64 || !IsPrintableText(id)) throw ApiError{400, "bad_request", "Malformed user id."};
+        json users = json::array();
+        for (const auto& u : api.storage.GetUsers(ids)) users.push_back(UserJson(u));
+        Reply(res, 200, {{"users", users}});
+    }));
+
+    http.Post(R"(/v1/leaderboard/([A-Za-z0-9_]{1,32}))", Guard([&api](const httplib::Request& req, httplib::Response& res) {
+        const std::string uid = RequireSession(api, req);
+        const std::string& board = Leaderboard(req);
+        json doc = Body(req);
+        const std::int64_t score = IntField(doc, "score", true), subscore = IntField(doc, "subscore", false);
+        Reply(res, 200, RecordJson(api.storage.WriteRecord(board, uid, score, subscore)));
+    }));
+
+    http.Get(R"(/v1/leaderboard/([A-Za-z0-9_]{1,32}))", Guard([&api](const httplib::Request& req, httplib::Response& res) {
+        RequireSession(api, req);
+        const std::string& board = Leaderboard(req);
+        Reply(res, 200, {{"records", Records(api.storage.Top(board, LimitParam(req, 20)))}});
+    }));
+
+    http.Get(R"(/v1/leaderboard/([A-Za-z0-9_]{1,32})/around)",
+             Guard([&api](const httplib::Request& req, httplib::Response& res) {
+                 std::string owner = RequireSession(api, req);
+                 const std::string& board = Leaderboard(req);
+                 if (req.has_param("owner_id")) owner = req.get_param_value("owner_id");
+                 if (owner.size() > 64 || !IsPrintableText(owner)) throw ApiError{400, "bad_request", "Malformed owner id."};
+                 Reply(res, 200, {{"records", Records(api.storage.AroundOwner(board, owner, LimitParam(req, 1)))}});
+             }));
+}
+
+}  // namespace lx::server

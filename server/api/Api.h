@@ -1,0 +1,24 @@
+#pragma once
+#include "ServerOptions.h"
+#include "api/RateLimiter.h"
+#include "auth/TokenSigner.h"
+#include "storage/Storage.h"
+
+namespace httplib {
+class Server;
+}
+
+namespace lx::server {
+
+// What the request handlers share; every member is safe to use from several threads.
+struct ApiContext {
+    const ServerOptions& options;
+    Storage& storage;
+    TokenSigner signer;
+    RateLimiter playerLimiter, authLimiter;
+};
+
+// The /v1 HTTP API and /healthz (docs/server-api.md).
+void InstallRoutes(httplib::Server& http, ApiContext& api);
+
+}  // namespace lx::server

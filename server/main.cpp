@@ -1,0 +1,71 @@
+// lexorra-server: the game backend (sign-in, accounts, leaderboards). See docs/server-api.md.
+#include "Server.h"
+#include "ServerLog.h"
+#include "ServerOptions.h"
+
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <pthread.h>
+#include <thread>
+
+using namespace lx::server;
+
+int main(int argc, char** argv) {
+    ServerOptions options;
+    if (auto err = ServerOptions::Parse(argc, argv, options)) {
+        if (*err == "help") {
+            std::fputs(ServerOptions::Usage(), stdout);
+            return 0;
+        }
+        std::fprintf(stderr, "lexorra-server: %s\n%s", err->c_str(), ServerOptions::Usage());
+        return 2;
+    }
+    ServerLog::SetLevel(*ServerLog::Parse(options.logLevel));
+    if (auto err = options.ResolveSecrets()) {
+        LogError("cannot start", {{"error", *err}});
+        return 1;
+    }
+
+    // Signals are taken by one thread only, which then stops the listener gracefully.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    std::unique_ptr<Server> server;
+    try {
+        server = std::make_unique<Server>(options);
+    } catch (const std::exception& e) {
+        LogError("cannot open the database", {{"error", e.what()}});
+        return 1;
+    }
+    const int port = server->Bind();
+    if (port <= 0) {
+        LogError("cannot listen", {{"host", options.host}, {"port", options.port}});
+        return 1;
+    }
+    if (!options.portFile.empty()) {
+        const std::string tmp = options.portFile + ".tmp";
+        std::ofstream(tmp) << port << "\n";
+        std::rename(tmp.c_str(), options.portFile.c_str());
+    }
+    std::thread waiter([&] {
+        int sig = 0;
+        sigwait(&signals, &sig);
+        LogInfo("shutting down", {{"signal", sig == SIGTERM ? "SIGTERM" : "SIGINT"}});
+        server->Stop();
+    });
+    LogInfo("listening", {{"host", options.host}, {"port", port},
+                          {"database", options.database.rfind("postgres", 0) == 0 ? "postgresql" : "sqlite"}});
+    const bool ok = server->Serve();
+    // Wake the signal thread if the listener ended on its own.
+    if (waiter.joinable()) {
+        pthread_kill(waiter.native_handle(), SIGTERM);
+        waiter.join();
+    }
+    LogInfo("stopped");
+    return ok ? 0 : 1;
+}

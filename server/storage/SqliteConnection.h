@@ -1,0 +1,26 @@
+#pragma once
+#include "storage/Database.h"
+
+#include <map>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace lx::server {
+
+class SqliteConnection : public DbConnection {
+public:
+    explicit SqliteConnection(const std::string& path);
+    ~SqliteConnection() override;
+    std::vector<DbRow> Query(const std::string& sql, const std::vector<DbValue>& params = {}) override;
+    void ExecScript(const std::string& sql) override;
+    std::int64_t Changes() override;
+
+private:
+    sqlite3_stmt* Prepared(const std::string& sql);
+    [[noreturn]] void Fail(int rc, const std::string& what);
+    sqlite3* _db = nullptr;
+    std::map<std::string, sqlite3_stmt*> _statements;
+};
+
+}  // namespace lx::server

@@ -1,0 +1,260 @@
+#include "storage/Storage.h"
+
+#include "storage/PostgresConnection.h"
+#include "storage/SqliteConnection.h"
+
+#include <openssl/rand.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+namespace lx::server {
+
+namespace {
+
+bool IsPostgresUrl(const std::string& url) {
+    return url.rfind("postgresql://", 0) == 0 || url.rfind("postgres://", 0) == 0;
+}
+
+std::string RandomUuid() {
+    unsigned char b[16];
+    if (RAND_bytes(b, sizeof b) != 1) throw std::runtime_error("no random bytes");
+    b[6] = (b[6] & 0x0f) | 0x40;
+    b[8] = (b[8] & 0x3f) | 0x80;
+    char out[37];
+    std::snprintf(out, sizeof out, "%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x", b[0], b[1],
+                  b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
+    return out;
+}
+
+std::string Lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+std::int64_t NowSeconds() { return Storage::NowMicros() / 1000000; }
+
+const char* kUserColumns = "id, custom_id, username, display_name, avatar_url, create_time, update_time";
+
+User ToUser(const DbRow& r) {
+    return User{r.Text(0), r.Text(1), r.Text(2), r.Text(3), r.Text(4), r.Int(5), r.Int(6)};
+}
+
+// The order of the board: the ranking index read backwards. "Better" compares greater.
+const char* kBoardOrder = "r.score DESC, r.subscore DESC, r.reach_key DESC, r.owner_id DESC";
+const char* kBoardOrderReversed = "r.score ASC, r.subscore ASC, r.reach_key ASC, r.owner_id ASC";
+const char* kRecordColumns = "r.owner_id, u.username, r.score, r.subscore, r.update_time";
+
+LeaderboardRecord ToRecord(const std::string& leaderboard, const DbRow& r, std::int64_t rank) {
+    return LeaderboardRecord{leaderboard, r.Text(0), r.Text(1), r.Int(2), r.Int(3), rank, r.Int(4)};
+}
+
+bool MentionsUsername(const DbError& e) { return std::string(e.what()).find("username") != std::string::npos; }
+
+}  // namespace
+
+std::int64_t Storage::NowMicros() {
+    using namespace std::chrono;
+    return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+Storage::Storage(const std::string& url, size_t connections)
+    : _kind(IsPostgresUrl(url) ? DbKind::Postgres : DbKind::Sqlite),
+      _pool(
+          [url, pg = IsPostgresUrl(url)]() -> std::unique_ptr<DbConnection> {
+              if (pg) return std::make_unique<PostgresConnection>(url);
+              return std::make_unique<SqliteConnection>(url);
+          },
+          connections) {}
+
+std::vector<DbRow> Storage::Write(const std::string& sql, const std::vector<DbValue>& params) {
+    if (_kind == DbKind::Sqlite) {
+        std::lock_guard lock(_sqliteWriter);
+        return _pool.Acquire()->Query(sql, params);
+    }
+    return _pool.Acquire()->Query(sql, params);
+}
+
+void Storage::Migrate() {
+    auto db = _pool.Acquire();
+    db->ExecScript("CREATE TABLE IF NOT EXISTS schema_migrations (version BIGINT PRIMARY KEY, applied_at BIGINT NOT NULL)");
+    // Several servers may start together on one PostgreSQL: one migrates, the others wait.
+    if (_kind == DbKind::Postgres) db->Query("SELECT pg_advisory_lock(735001)");
+    try {
+        const auto& list = Migrations();
+        for (size_t i = 0; i < list.size(); ++i) {
+            const std::int64_t version = static_cast<std::int64_t>(i) + 1;
+            db->ExecScript(_kind == DbKind::Sqlite ? "BEGIN IMMEDIATE" : "BEGIN");
+            try {
+                if (db->Query("SELECT version FROM schema_migrations WHERE version = ?", {version}).empty()) {
+                    db->ExecScript(list[i]);
+                    db->Query("INSERT INTO schema_migrations (version, applied_at) VALUES (?, ?)", {version, NowSeconds()});
+                }
+                db->ExecScript("COMMIT");
+            } catch (...) {
+                db->ExecScript("ROLLBACK");
+                throw;
+            }
+        }
+    } catch (...) {
+        if (_kind == DbKind::Postgres) db->Query("SELECT pg_advisory_unlock(735001)");
+        throw;
+    }
+    if (_kind == DbKind::Postgres) db->Query("SELECT pg_advisory_unlock(735001)");
+}
+
+bool Storage::Healthy() {
+    try {
+        return !_pool.Acquire()->Query("SELECT 1").empty();
+    } catch (const DbError&) {
+        return false;
+    }
+}
+
+StoreResult Storage::AuthenticateCustom(const std::string& customId, bool create,
+                                        const std::optional<std::string>& username, User& user, bool& created) {
+    created = false;
+    const std::string find = std::string("SELECT ") + kUserColumns + " FROM users WHERE custom_id = ?";
+    auto rows = _pool.Acquire()->Query(find, {customId});
+    if (!rows.empty()) {
+        user = ToUser(rows[0]);
+        return StoreResult::Ok;
+    }
+    if (!create) return StoreResult::NotFound;
+    const std::int64_t now = NowSeconds();
+    User fresh{RandomUuid(), customId, username.value_or(""), "", "", now, now};
+    try {
+        Write("INSERT INTO users (id, custom_id, username, username_lower, display_name, avatar_url, create_time, "
+              "update_time) VALUES (?, ?, ?, ?, NULL, NULL, ?, ?)",
+              {fresh.id, customId, username ? DbValue(*username) : DbValue(nullptr),
+               username ? DbValue(Lower(*username)) : DbValue(nullptr), now, now});
+    } catch (const DbError& e) {
+        if (e.kind != DbError::Kind::UniqueViolation) throw;
+        if (MentionsUsername(e)) return StoreResult::UsernameTaken;
+        // Another request created this id meanwhile: sign in to that account.
+        rows = _pool.Acquire()->Query(find, {customId});
+        if (rows.empty()) throw;
+        user = ToUser(rows[0]);
+        return StoreResult::Ok;
+    }
+    user = fresh;
+    created = true;
+    return StoreResult::Ok;
+}
+
+std::optional<User> Storage::GetUser(const std::string& id) {
+    auto rows = _pool.Acquire()->Query(std::string("SELECT ") + kUserColumns + " FROM users WHERE id = ?", {id});
+    if (rows.empty()) return std::nullopt;
+    return ToUser(rows[0]);
+}
+
+std::vector<User> Storage::GetUsers(const std::vector<std::string>& ids) {
+    std::vector<User> out;
+    if (ids.empty()) return out;
+    std::string sql = std::string("SELECT ") + kUserColumns + " FROM users WHERE id IN (";
+    std::vector<DbValue> params;
+    for (size_t i = 0; i < ids.size(); ++i) {
+        sql += i ? ", ?" : "?";
+        params.emplace_back(ids[i]);
+    }
+    sql += ")";
+    for (const auto& r : _pool.Acquire()->Query(sql, params)) out.push_back(ToUser(r));
+    // Callers get the profiles in the order they asked for them.
+    std::stable_sort(out.begin(), out.end(), [&](const User& a, const User& b) {
+        return std::find(ids.begin(), ids.end(), a.id) < std::find(ids.begin(), ids.end(), b.id);
+    });
+    return out;
+}
+
+StoreResult Storage::UpdateAccount(const std::string& id, const std::optional<std::string>& username,
+                                   const std::optional<std::string>& avatarUrl,
+                                   const std::optional<std::string>& displayName) {
+    auto opt = [](const std::optional<std::string>& v) { return v ? DbValue(*v) : DbValue(nullptr); };
+    try {
+        auto rows = Write(
+            "UPDATE users SET username = COALESCE(?, username), username_lower = COALESCE(?, username_lower), "
+            "avatar_url = COALESCE(?, avatar_url), display_name = COALESCE(?, display_name), update_time = ? "
+            "WHERE id = ? RETURNING id",
+            {opt(username), username ? DbValue(Lower(*username)) : DbValue(nullptr), opt(avatarUrl), opt(displayName),
+             NowSeconds(), id});
+        return rows.empty() ? StoreResult::NotFound : StoreResult::Ok;
+    } catch (const DbError& e) {
+        if (e.kind == DbError::Kind::UniqueViolation && MentionsUsername(e)) return StoreResult::UsernameTaken;
+        throw;
+    }
+}
+
+LeaderboardRecord Storage::WriteRecord(const std::string& leaderboard, const std::string& ownerId, std::int64_t score,
+                                       std::int64_t subscore) {
+    const std::int64_t now = NowMicros();
+    // One statement: insert, or raise the stored best; reach_key records who got there first.
+    auto rows = Write(
+        "INSERT INTO leaderboard_records (leaderboard, owner_id, score, subscore, reach_key, create_time, update_time) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?) ON CONFLICT (leaderboard, owner_id) DO UPDATE SET score = excluded.score, "
+        "subscore = excluded.subscore, reach_key = excluded.reach_key, update_time = excluded.update_time "
+        "WHERE excluded.score > leaderboard_records.score OR (excluded.score = leaderboard_records.score AND "
+        "excluded.subscore > leaderboard_records.subscore) RETURNING score, subscore, update_time",
+        {leaderboard, ownerId, score, subscore, -now, now / 1000000, now / 1000000});
+    if (rows.empty())
+        rows = _pool.Acquire()->Query(
+            "SELECT score, subscore, update_time FROM leaderboard_records WHERE leaderboard = ? AND owner_id = ?",
+            {leaderboard, ownerId});
+    LeaderboardRecord rec{leaderboard, ownerId, "", 0, 0, 0, 0};
+    if (!rows.empty()) {
+        rec.score = rows[0].Int(0);
+        rec.subscore = rows[0].Int(1);
+        rec.updateTime = rows[0].Int(2);
+    }
+    return rec;
+}
+
+std::vector<LeaderboardRecord> Storage::Top(const std::string& leaderboard, int limit) {
+    auto rows = _pool.Acquire()->Query(std::string("SELECT ") + kRecordColumns +
+                                           " FROM leaderboard_records r JOIN users u ON u.id = r.owner_id "
+                                           "WHERE r.leaderboard = ? ORDER BY " + kBoardOrder + " LIMIT ?",
+                                       {leaderboard, std::int64_t{limit}});
+    std::vector<LeaderboardRecord> out;
+    for (size_t i = 0; i < rows.size(); ++i) out.push_back(ToRecord(leaderboard, rows[i], static_cast<std::int64_t>(i) + 1));
+    return out;
+}
+
+std::vector<LeaderboardRecord> Storage::AroundOwner(const std::string& leaderboard, const std::string& ownerId,
+                                                    int limit) {
+    auto db = _pool.Acquire();
+    auto own = db->Query(std::string("SELECT ") + kRecordColumns + ", r.reach_key FROM leaderboard_records r JOIN users u "
+                                                                  "ON u.id = r.owner_id WHERE r.leaderboard = ? AND r.owner_id = ?",
+                         {leaderboard, ownerId});
+    if (own.empty()) return {};
+    const DbRow& o = own[0];
+    const std::vector<DbValue> key = {leaderboard, o.Int(2), o.Int(3), o.Int(5), o.Text(0)};
+    const std::string where = " FROM leaderboard_records r JOIN users u ON u.id = r.owner_id WHERE r.leaderboard = ? AND "
+                              "(r.score, r.subscore, r.reach_key, r.owner_id) ";
+    const std::int64_t rank =
+        1 + db->Query("SELECT COUNT(*) FROM leaderboard_records r WHERE r.leaderboard = ? AND "
+                      "(r.score, r.subscore, r.reach_key, r.owner_id) > (?, ?, ?, ?)",
+                      key)[0].Int(0);
+    std::vector<DbValue> params = key;
+    params.emplace_back(std::int64_t{limit - 1});
+    std::vector<DbRow> better, worse;
+    if (limit > 1) {
+        better = db->Query(std::string("SELECT ") + kRecordColumns + where + "> (?, ?, ?, ?) ORDER BY " +
+                               kBoardOrderReversed + " LIMIT ?",
+                           params);
+        worse = db->Query(std::string("SELECT ") + kRecordColumns + where + "< (?, ?, ?, ?) ORDER BY " + kBoardOrder +
+                              " LIMIT ?",
+                          params);
+    }
+    // Centre the owner, and fill from the other side at the top or the bottom of the board.
+    size_t wantAbove = static_cast<size_t>(limit - 1) / 2;
+    size_t above = std::min(better.size(), wantAbove);
+    size_t below = std::min(worse.size(), static_cast<size_t>(limit - 1) - above);
+    above = std::min(better.size(), static_cast<size_t>(limit - 1) - below);
+    std::vector<LeaderboardRecord> out;
+    for (size_t i = above; i-- > 0;) out.push_back(ToRecord(leaderboard, better[i], rank - 1 - static_cast<std::int64_t>(i)));
+    out.push_back(ToRecord(leaderboard, o, rank));
+    for (size_t i = 0; i < below; ++i) out.push_back(ToRecord(leaderboard, worse[i], rank + 1 + static_cast<std::int64_t>(i)));
+    return out;
+}
+
+}  // namespace lx::server

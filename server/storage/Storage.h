@@ -1,0 +1,58 @@
+#pragma once
+#include "storage/ConnectionPool.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace lx::server {
+
+struct User {
+    std::string id, customId, username, displayName, avatarUrl;
+    std::int64_t createTime = 0, updateTime = 0;  // unix seconds
+};
+
+struct LeaderboardRecord {
+    std::string leaderboard, ownerId, username;
+    std::int64_t score = 0, subscore = 0, rank = 0, updateTime = 0;
+};
+
+enum class StoreResult { Ok, NotFound, UsernameTaken };
+
+// Everything the API keeps, behind one small interface; the same SQL runs on SQLite and
+// PostgreSQL. Ranks order records by score, then subscore (both higher first), then by who
+// reached that score first; they are counted over the ranking index.
+class Storage {
+public:
+    // url: a SQLite file path, or "postgresql://…" / "postgres://…".
+    Storage(const std::string& url, size_t connections);
+    DbKind Kind() const { return _kind; }
+    void Migrate();  // numbered migrations, applied once each, at start
+    bool Healthy();
+
+    StoreResult AuthenticateCustom(const std::string& customId, bool create, const std::optional<std::string>& username,
+                                   User& user, bool& created);
+    std::optional<User> GetUser(const std::string& id);
+    std::vector<User> GetUsers(const std::vector<std::string>& ids);
+    StoreResult UpdateAccount(const std::string& id, const std::optional<std::string>& username,
+                              const std::optional<std::string>& avatarUrl, const std::optional<std::string>& displayName);
+
+    // Keeps the best: a lower score never replaces a higher one. Returns the stored record.
+    LeaderboardRecord WriteRecord(const std::string& leaderboard, const std::string& ownerId, std::int64_t score,
+                                  std::int64_t subscore);
+    std::vector<LeaderboardRecord> Top(const std::string& leaderboard, int limit);
+    std::vector<LeaderboardRecord> AroundOwner(const std::string& leaderboard, const std::string& ownerId, int limit);
+
+    static std::int64_t NowMicros();
+
+private:
+    std::vector<DbRow> Write(const std::string& sql, const std::vector<DbValue>& params);
+    DbKind _kind;
+    ConnectionPool _pool;
+    std::mutex _sqliteWriter;  // SQLite has one writer: queue here instead of spinning on busy
+};
+
+// The schema, one entry per version; never edit a released entry, append a new one.
+const std::vector<std::string>& Migrations();
+
+}  // namespace lx::server

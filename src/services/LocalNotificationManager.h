@@ -1,0 +1,45 @@
+#pragma once
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/Clock.h"
+#include "platform/Component.h"
+#include "platform/LocalNotifications.h"
+
+namespace lx {
+
+// The game's reminders: two a day, one on Saturday evening, and one when the next daily
+// challenge opens. Scheduled through the local-notification service when the main scene
+// starts. The player's reminder switch governs all three kinds: switched off, every reminder
+// is cancelled and none is scheduled; switched on again, the daily and weekly ones return.
+class LocalNotificationManager : public Component {
+public:
+    static constexpr const char* ICON_SMALL = "icon_small";
+    static constexpr const char* ICON_LARGE = "icon_large";
+    static const std::vector<std::string> notifications;
+    static const std::vector<std::string> dailyChallengeNotificationTexts;
+    static const NotificationChannel nextDayNotificationChannel;
+    static const NotificationChannel dailyChallengeNotificationChannel;
+    static const NotificationChannel saturdayNotificationChannel;
+
+    static void Register();  // the "LocalNotificationManager" component type
+
+    static void Init();
+    static void SetNotificationsState(bool enabled);
+    static void SetRepeatingNotification();
+    static void SetDailyNotification();
+    static std::pair<DateTime, DateTime> GetDailyNotificationsTime();
+    static void SetDailyChallengeNotification();
+    static DateTime GetClosestSaturday();
+
+    void Start() override;
+
+private:
+    static bool RemindersOn();
+    static void ScheduleOn(const NotificationChannel& channel, const std::vector<std::string>& texts,
+                           const DateTime& when, int64_t repeatSeconds);
+    bool _switchWasOn = true;
+};
+
+}  // namespace lx
