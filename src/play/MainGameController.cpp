@@ -890,6 +890,7 @@ void MainGameController::MoveToLevelEndScreen() {
 void MainGameController::RefreshBulbLabel() { _bulbCounterText->SetText(GlobalData::BulbCounter()); }
 
 void MainGameController::OnClick_HintButton() {
+    if (_levelCleared) return;  // a solved level only waits for its hand-over
     SetDisableImageState(true);
     SetHintButtonEvent();
     PlayFx("_hintButtonSound");
@@ -918,6 +919,7 @@ void MainGameController::OnClick_HintButton() {
 }
 
 void MainGameController::OnClick_RevealeAnswer() {
+    if (_levelCleared) return;
     PlayServices::Log("c_help");
     SetDisableImageState(true);
     int b = GlobalData::ParseIntLenient(GlobalData::BulbCounter());
@@ -936,6 +938,7 @@ void MainGameController::OnClick_RevealeAnswer() {
 }
 
 void MainGameController::OnClick_SkipLevel() {
+    if (_levelCleared) return;
     SetDisableImageState(true);
     PlayServices::Log("c_skip");
     SoundManager::PlayClick();
@@ -972,7 +975,6 @@ void MainGameController::ConfirmSkip(int b) {
         RefreshBulbLabel();
     }
     auto finish = [&] {
-        GlobalData::SetSkipUsedForCurrentLevel();
         GlobalData::Prefs().Save();
         SetDisableImageState(false);
     };
@@ -982,6 +984,7 @@ void MainGameController::ConfirmSkip(int b) {
         if (current >= count) {
             SetLevelsOfMode(mode, count, count);
             GlobalData::ShowCommingSoonDirectly = true;
+            GlobalData::SetSkipUsedForCurrentLevel();
             ShowPanel(GameScreen::LevelEnd);
             finish();
             return;
@@ -1002,6 +1005,8 @@ void MainGameController::ConfirmSkip(int b) {
         GlobalData::CurrentGameMode = M::Lexorra;
         GlobalData::SetCurrentRewardedHardLevel(-1);
     }
+    // The mark goes to the level skipped, before the level end moves the pointers on.
+    GlobalData::SetSkipUsedForCurrentLevel();
     ShowPanel(GameScreen::LevelEnd);
     PlayServices::InitLevelEnd(true);
     finish();

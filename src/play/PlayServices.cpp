@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "ads/AdNetworkController.h"
+#include "flows/LevelEndController.h"
 #include "platform/Config.h"
 #include "platform/Log.h"
 #include "services/AnalyticsManager.h"
@@ -50,7 +51,8 @@ int PlayServices::RateUsCount(int which) {
 bool PlayServices::RewardedVideoReady() { return AdNetworkController::Instance().IsRewardedVideoAvailable(); }
 
 void PlayServices::InitLevelEnd(bool showEffects) {
-    LogInfo() << "play: level-end screen not built yet (Init " << (showEffects ? "true" : "false") << ")";
+    if (auto* levelEnd = LevelEndController::Instance()) levelEnd->Init(showEffects);
+    else LogInfo() << "play: no level-end screen to start (Init " << (showEffects ? "true" : "false") << ")";
 }
 
 void PlayServices::WriteToLeaderboard() { LogInfo() << "play: leaderboard write not built yet"; }

@@ -5,7 +5,7 @@ namespace lx {
 
 // What the play screen calls outside itself: analytics and attribution, the remote rate-us
 // counts, the primary ad network's readiness, and the screens and services later issues build
-// (level-end init, leaderboard write, in-app review). One place so a missing service is a
+// (leaderboard write, in-app review) and the level-end start. One place so a missing service is a
 // logged no-op rather than a crash, and so every call is guarded against failure.
 class PlayServices {
 public:

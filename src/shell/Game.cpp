@@ -20,11 +20,13 @@
 #include "state/GlobalData.h"
 
 #include "ads/AdManager.h"
+#include "flows/LevelEndController.h"
 #include "play/MainGameButton.h"
 #include "play/MainGameController.h"
 #include "play/ShowHintDialog.h"
 #include "play/WatchAdPopupController.h"
 #include "rewards/DailyRewardsController.h"
+#include "rewards/SpinWheelController.h"
 #include "shell/MainMenuController.h"
 #include "shell/SettingsMenuController.h"
 #include "shell/TutorialsMenuController.h"
@@ -48,7 +50,9 @@ void RegisterGameComponents() {
     ShowHintDialog::Register();
     WatchAdPopupController::Register();
     TutorialsMenuController::Register();
+    LevelEndController::Register();
     DailyRewardsController::Register();
+    SpinWheelController::Register();
     MainMenuController::Register();
     SettingsMenuController::Register();
 }
