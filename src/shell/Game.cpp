@@ -26,6 +26,7 @@
 #include "play/ShowHintDialog.h"
 #include "play/WatchAdPopupController.h"
 #include "rewards/DailyRewardsController.h"
+#include "rewards/SpinWheelController.h"
 #include "shell/TutorialsMenuController.h"
 
 namespace lx {
@@ -49,6 +50,7 @@ void RegisterGameComponents() {
     TutorialsMenuController::Register();
     LevelEndController::Register();
     DailyRewardsController::Register();
+    SpinWheelController::Register();
 }
 
 int RunGame(App& app) {

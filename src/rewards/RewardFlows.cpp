@@ -1,0 +1,29 @@
+#include "rewards/RewardFlows.h"
+
+#include "play/MainGameController.h"
+#include "shell/UIManager.h"
+#include "state/GlobalData.h"
+
+namespace lx::RewardFlows {
+
+void Show(GameScreen screen) {
+    if (auto* ui = UIManager::Instance()) ui->ShowUIPanel(screen);
+}
+
+bool HardLevelOfferDue(bool mainModeOnly) {
+    int current = GlobalData::ParseIntLenient(GlobalData::PlayerCurrentLexorraLevel());
+    if ((current - 1) % 10 != 5 || GlobalData::RemainingRewardedHardLevelsList.empty()) return false;
+    return !mainModeOnly || GlobalData::CurrentGameMode == GameModes::Lexorra;
+}
+
+void PlayCurrentLevel() {
+    if (auto* game = MainGameController::Instance()) game->ChangeLevelFromLevelsMenu();
+    Show(GameScreen::MainGame);
+}
+
+void ContinueMainModeOrOfferHardLevel(bool mainModeOnly) {
+    if (HardLevelOfferDue(mainModeOnly)) Show(GameScreen::HardLevelOfferMenu);
+    else PlayCurrentLevel();
+}
+
+}  // namespace lx::RewardFlows

@@ -1,0 +1,20 @@
+#pragma once
+#include "shell/GameScreen.h"
+
+namespace lx {
+
+// Routing shared by the reward and offer screens.
+namespace RewardFlows {
+
+void Show(GameScreen screen);
+// After the main-mode level ending in 5 (the current level leaves 5 when one less is divided by
+// 10) with rewarded hard levels left, the hard-level offer; otherwise back to the play screen at
+// the current level. `mainModeOnly`: the offer also needs the main mode to be the one played.
+void ContinueMainModeOrOfferHardLevel(bool mainModeOnly);
+bool HardLevelOfferDue(bool mainModeOnly);
+// Rebuilds the play board for the current mode and shows it.
+void PlayCurrentLevel();
+
+}  // namespace RewardFlows
+
+}  // namespace lx
