@@ -1,28 +1,16 @@
 // level-end-screens OUTDIR [SCALE]: renders the real level-end screen after a cleared level in
 // several modes (normal, hard, extreme with two stars, daily), the coming-soon panel and the
 // mode announcement to PNGs, at SCALE × the 1080×1920 design size (default 0.5).
-#include <SDL.h>
-#include <SDL_ttf.h>
-
-#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <string>
 
 #include "flows/LevelEndController.h"
 #include "platform/App.h"
-#include "platform/Config.h"
-#include "platform/Layout.h"
-#include "platform/Log.h"
-#include "platform/MemoryPreferenceStore.h"
-#include "platform/Renderer.h"
-#include "platform/Scene.h"
-#include "platform/SceneRenderer.h"
 #include "play/MainGameController.h"
-#include "shell/Game.h"
 #include "shell/UIManager.h"
 #include "state/GlobalData.h"
+#include "OffscreenShots.h"
 
 using namespace lx;
 
@@ -49,46 +37,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: level-end-screens OUTDIR [SCALE]\n");
         return 2;
     }
-    std::string out = argv[1];
-    std::filesystem::create_directories(out);
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-    SDL_Init(SDL_INIT_VIDEO);
-    TTF_Init();
-    Renderer renderer;
-    Renderer::Options options;
-    options.headless = true;
-    options.headlessScale = argc > 2 ? float(std::atof(argv[2])) : 0.5f;
-    if (!renderer.Init(options)) {
-        std::fprintf(stderr, "level-end-screens: no renderer\n");
-        return 1;
-    }
-    Log::SetQuiet(true);
-    PreferenceStore::SetInstance(std::make_unique<MemoryPreferenceStore>());
-    Config::LoadFromJson({{"developer", {{"developerMode", false}}}});
-    GlobalData::ResetRuntime();
+    tools::OffscreenShots shots;
+    if (!shots.Start("level-end-screens", argv[1], argc > 2 ? float(std::atof(argv[2])) : 0.5f)) return 1;
     GlobalData::SetTutorialsCompleted(1);
     GlobalData::SetPlayerSessionCount(1);
     GlobalData::SetBulbCounter("130");
     GlobalData::SetPlayerTotalNumberOfStars(22);
     GlobalData::SetGrandTotalOfLevelsPlayed(11);
-    Scene::Root().StretchToParent();
-    RegisterGameComponents();
-    Layout::Instantiate("UIManager", &Scene::Root())->StretchToParent();
-    App::RunVirtualSeconds(1);
+    shots.BuildScreens();
 
-    int failures = 0;
-    auto shot = [&](const std::string& name) {
-        renderer.Clear();
-        RenderScene(renderer, Scene::Root());
-        std::string path = out + "/" + name + ".png";
-        if (!renderer.Screenshot(path)) {
-            std::fprintf(stderr, "level-end-screens: cannot write %s\n", path.c_str());
-            ++failures;
-        } else {
-            std::printf("%s\n", path.c_str());
-        }
-        renderer.Present();
-    };
+    auto shot = [&](const std::string& name) { shots.Shot(name); };
     using M = GameModes;
     Clear(M::Lexorra, [] { GlobalData::SetPlayerLexorraLevel("12"); GlobalData::SetPlayerCurrentLexorraLevel("12"); }, 2, 1.3);
     shot("normal-opening");
@@ -116,7 +74,5 @@ int main(int argc, char** argv) {
     App::RunVirtualSeconds(1);
     shot("coming-soon");
 
-    Scene::Reset();
-    renderer.Shutdown();
-    return failures ? 1 : 0;
+    return shots.Finish();
 }
