@@ -5,6 +5,7 @@
 #include "ads/AdNetworkController.h"
 #include "flows/LevelEndController.h"
 #include "flows/LevelEndRules.h"
+#include "online/BackendConnectionController.h"
 #include "platform/Config.h"
 #include "platform/Log.h"
 #include "services/AnalyticsManager.h"
@@ -58,7 +59,10 @@ void PlayServices::InitLevelEnd(bool showEffects) {
 
 void PlayServices::MarkLevelEndPending() { LevelEndRules::MarkCompletionPending(); }
 
-void PlayServices::WriteToLeaderboard() { LogInfo() << "play: leaderboard write not built yet"; }
+void PlayServices::WriteToLeaderboard() {
+    // Not awaited: the result only reaches the log.
+    if (auto* backend = BackendConnectionController::Existing()) backend->WriteToLeaderboard();
+}
 
 void PlayServices::ShowReviewDialog() { LogInfo() << "play: in-app review not built yet"; }
 
