@@ -31,6 +31,8 @@
 #include "play/WatchAdPopupController.h"
 #include "rewards/DailyRewardsController.h"
 #include "rewards/SpinWheelController.h"
+#include "shell/MainMenuController.h"
+#include "shell/SettingsMenuController.h"
 #include "shell/TutorialsMenuController.h"
 
 namespace lx {
@@ -59,6 +61,8 @@ void RegisterGameComponents() {
     LevelEndController::Register();
     DailyRewardsController::Register();
     SpinWheelController::Register();
+    MainMenuController::Register();
+    SettingsMenuController::Register();
 }
 
 int RunGame(App& app) {
