@@ -1,5 +1,7 @@
 #include "platform/App.h"
 
+#include "platform/AppLifecycle.h"
+
 #include <SDL.h>
 #include <SDL_image.h>
 #include <SDL_ttf.h>
@@ -85,7 +87,11 @@ void App::PumpEvents() {
         switch (e.type) {
             case SDL_QUIT: Quit(0); break;
             case SDL_WINDOWEVENT:
-                if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && onFocusLost) onFocusLost();
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+                    if (onFocusLost) onFocusLost();
+                    AppLifecycle::onApplicationPause.Invoke(true);
+                }
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) AppLifecycle::onApplicationPause.Invoke(false);
                 if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_EXPOSED) {
                     _renderer->UpdateViewport();
                     _forceRedraw = true;

@@ -1,5 +1,8 @@
 #include "platform/Automation.h"
 
+#include "platform/AppLifecycle.h"
+#include "platform/UrlOpener.h"
+
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -41,7 +44,7 @@ bool Automation::Load(const std::string& path, std::string& error) {
 
 bool Automation::LoadText(const std::string& text, std::string& error) {
     static const std::vector<std::string> verbs = {"wait", "tap", "type", "key", "clock", "expect",
-                                                   "expect-screen", "expect-global", "screenshot", "dump", "open", "quit"};
+                                                   "expect-screen", "expect-global", "screenshot", "dump", "open", "app", "quit"};
     std::istringstream in(text);
     std::string raw;
     int lineNo = 0;
@@ -78,6 +81,10 @@ bool Automation::LoadText(const std::string& text, std::string& error) {
                 error = "script line " + std::to_string(lineNo) + ": " + c.verb + " wants a number, got " + c.arg;
                 return false;
             }
+        }
+        if (c.verb == "app" && c.arg != "pause" && c.arg != "resume") {
+            error = "script line " + std::to_string(lineNo) + ": app wants pause or resume";
+            return false;
         }
         if (c.verb == "key" && c.arg != "escape" && c.arg != "backspace") {
             error = "script line " + std::to_string(lineNo) + ": key wants escape or backspace";
@@ -137,6 +144,7 @@ nlohmann::json Automation::Dump() {
         if (c->ActiveInHierarchy()) roots.push_back(c->Name());
     d["roots"] = roots;
     d["now"] = WallClock::Now().ToIso();
+    d["links"] = UrlOpener::Opened();  // links the game opened, in order
     return d;
 }
 
@@ -227,6 +235,10 @@ bool Automation::Run(const Command& c) {
         std::ofstream out(c.arg);
         if (!out) return Fail(c, "cannot write " + c.arg);
         out << Dump().dump(2) << "\n";
+        return true;
+    }
+    if (c.verb == "app") {
+        AppLifecycle::onApplicationPause.Invoke(c.arg == "pause");
         return true;
     }
     if (c.verb == "open") {

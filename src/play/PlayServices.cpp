@@ -7,6 +7,7 @@
 #include "platform/Config.h"
 #include "platform/Log.h"
 #include "services/AnalyticsManager.h"
+#include "rewards/InAppReviewManager.h"
 #include "services/RemoteConfigController.h"
 
 namespace lx {
@@ -57,6 +58,8 @@ void PlayServices::InitLevelEnd(bool showEffects) {
 
 void PlayServices::WriteToLeaderboard() { LogInfo() << "play: leaderboard write not built yet"; }
 
-void PlayServices::ShowReviewDialog() { LogInfo() << "play: in-app review not built yet"; }
+void PlayServices::ShowReviewDialog() {
+    Guarded("review", [] { InAppReviewManager::Instance().ShowReviewDialog(); });
+}
 
 }  // namespace lx

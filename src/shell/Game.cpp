@@ -26,6 +26,8 @@
 #include "play/ShowHintDialog.h"
 #include "play/WatchAdPopupController.h"
 #include "rewards/DailyRewardsController.h"
+#include "rewards/InAppReviewManager.h"
+#include "rewards/ShopMenuController.h"
 #include "rewards/SpinWheelController.h"
 #include "shell/TutorialsMenuController.h"
 
@@ -51,6 +53,7 @@ void RegisterGameComponents() {
     LevelEndController::Register();
     DailyRewardsController::Register();
     SpinWheelController::Register();
+    ShopMenuController::Register();
 }
 
 int RunGame(App& app) {
@@ -59,6 +62,7 @@ int RunGame(App& app) {
     GlobalData::ResetRuntime();  // developer mode is read from the configuration just loaded
     RegisterGameComponents();
     AdManager::Init();
+    InAppReviewManager::Instance();  // asks for the review information at start-up
 
     Automation::currentScreen = [] { return UIManager::CurrentScreenName(); };
     Automation::openPopups = [] {
