@@ -89,6 +89,8 @@ int main(int argc, char** argv) {
     using M = GameModes;
     Play(M::Lexorra, [] { GlobalData::SetPlayerLexorraLevel("93"); GlobalData::SetPlayerCurrentLexorraLevel("93"); });
     shot("main-two-rows");
+    Play(M::Lexorra, [] { GlobalData::SetPlayerLexorraLevel("27"); GlobalData::SetPlayerCurrentLexorraLevel("27"); });
+    shot("main-category");
     Play(M::Dingbats, [] { GlobalData::SetPlayerDingbatsLevel("9"); GlobalData::SetPlayerCurrentDingbatsLevel("9"); });
     shot("dingbats");
     Play(M::WordPetals, [] { GlobalData::SetPlayerWordPetalsLevel("2"); GlobalData::SetPlayerCurrentWordPetalsLevel("2"); });

@@ -2,6 +2,7 @@
 // and codec as the game, so what it writes the game reads.
 #include <charconv>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -68,6 +69,36 @@ bool ParseStrictInt(const std::string& text, int& out) {
 }
 
 void Print(const json& j) { std::cout << j.dump(2) << "\n"; }
+
+// Tells the reader what it is looking at when the save was not read from the main file.
+// Returns false when nothing could be read at all.
+bool ReportSource(const FilePreferenceStore& store) {
+    for (const std::string& d : store.DroppedEntries())
+        std::cerr << "lexorra-save: entry dropped while reading: " << d << "\n";
+    switch (store.LoadedFrom()) {
+        case FilePreferenceStore::Source::Main: return true;
+        case FilePreferenceStore::Source::Backup:
+            std::cerr << "lexorra-save: " << store.Path() << " is damaged; showing the backup " << store.BackupPath()
+                      << "\n";
+            return true;
+        case FilePreferenceStore::Source::Unreadable:
+            std::cerr << "lexorra-save: " << store.ReadProblem() << "\n";
+            return false;
+        case FilePreferenceStore::Source::Empty: break;
+    }
+    std::error_code ec;
+    if (std::filesystem::exists(store.Path(), ec) || std::filesystem::exists(store.BackupPath(), ec))
+        std::cerr << "lexorra-save: neither " << store.Path() << " nor its backup is a readable save\n";
+    else
+        std::cerr << "lexorra-save: no save in " << std::filesystem::path(store.Path()).parent_path().string() << "\n";
+    return false;
+}
+
+int Saved(PreferenceStore& store) {
+    if (store.Save()) return 0;
+    std::cerr << "lexorra-save: not saved: " << store.SaveProblem() << "\n";
+    return 1;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -77,9 +108,15 @@ int main(int argc, char** argv) {
     bool raw = false, asInt = false, isProtected = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        if (a == "--data-dir") {
-            if (++i >= argc) return Usage("--data-dir needs a folder");
-            dataDir = argv[i];
+        if (a == "--data-dir" || a.rfind("--data-dir=", 0) == 0) {
+            if (a == "--data-dir") {
+                if (++i >= argc) return Usage("--data-dir needs a folder");
+                dataDir = argv[i];
+            } else {
+                dataDir = a.substr(std::string("--data-dir=").size());
+            }
+            // An empty name would fall back to the player's real save.
+            if (dataDir->empty()) return Usage("--data-dir wants a folder, got an empty name");
         } else if (a == "--raw") raw = true;
         else if (a == "--int") asInt = true;
         else if (a == "--protected") isProtected = true;
@@ -88,12 +125,21 @@ int main(int argc, char** argv) {
         else args.push_back(a);
     }
     if (args.empty()) return Usage("no command");
-    if (dataDir) Paths::SetDataDir(*dataDir);
-    FilePreferenceStore store(Paths::InData(FilePreferenceStore::DefaultFileName));
     const std::string& cmd = args[0];
+    const bool reads = cmd == "dump" || cmd == "get";
+    // Reading never creates the folder; only the commands that change the save may tidy it
+    // (set damaged files aside, remove a stale temporary file).
+    std::string file;
+    if (dataDir && reads) file = *dataDir + "/" + FilePreferenceStore::DefaultFileName;
+    else {
+        if (dataDir) Paths::SetDataDir(*dataDir);
+        file = Paths::InData(FilePreferenceStore::DefaultFileName);
+    }
+    FilePreferenceStore store(file, reads ? FilePreferenceStore::Mode::ReadOnly : FilePreferenceStore::Mode::Normal);
 
     if (cmd == "dump") {
         if (args.size() != 1) return Usage("dump takes no arguments");
+        if (!ReportSource(store)) return 1;
         json plain = json::object(), prot = json::object();
         for (const auto& [key, value] : store.AllEntries()) {
             if (!raw) {
@@ -111,10 +157,15 @@ int main(int argc, char** argv) {
     }
     if (cmd == "get") {
         if (args.size() != 2) return Usage("get takes one KEY");
+        if (!ReportSource(store)) return 1;
         const std::string& key = args[1];
         if (auto v = store.Get(PreferenceStoreExtensions::EncodedKey(key))) { Print(DecodedValue(*v)); return 0; }
         if (auto v = store.Get(key)) { Print(PlainValue(*v)); return 0; }
         std::cerr << "lexorra-save: no entry " << key << "\n";
+        return 1;
+    }
+    if (store.LoadedFrom() == FilePreferenceStore::Source::Unreadable) {
+        std::cerr << "lexorra-save: " << store.ReadProblem() << " Nothing changed.\n";
         return 1;
     }
     if (cmd == "set") {
@@ -123,13 +174,16 @@ int main(int argc, char** argv) {
         const std::string& value = args[2];
         int n = 0;
         if (asInt && !ParseStrictInt(value, n)) return Usage("not a 32-bit integer: " + value);
+        if (!asInt && value.size() > PreferenceStore::MaxTextBytes)
+            return Usage("a text of at most " + std::to_string(PreferenceStore::MaxTextBytes) + " bytes, got " +
+                         std::to_string(value.size()));
         if (isProtected) {
             // The game keeps protected numbers as tamper-evident integers.
             if (asInt) PreferenceStoreExtensions::SetToStore(SafeInt(n), key, store);
             else PreferenceStoreExtensions::SetToStore(value, key, store);
         } else if (asInt) store.SetInt(key, n);
         else store.SetString(key, value);
-        return store.Save() ? 0 : 1;
+        return Saved(store);
     }
     if (cmd == "delete") {
         if (args.size() != 2) return Usage("delete takes one KEY");
@@ -142,7 +196,7 @@ int main(int argc, char** argv) {
         }
         store.DeleteKey(encoded);
         store.DeleteKey(key);
-        return store.Save() ? 0 : 1;
+        return Saved(store);
     }
     return Usage("unknown command " + cmd);
 }

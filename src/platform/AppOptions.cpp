@@ -1,7 +1,10 @@
 #include "platform/AppOptions.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 #include "platform/Clock.h"
 
@@ -32,18 +35,32 @@ bool AppOptions::Parse(int argc, char** argv, std::string& error) {
         std::string a = argv[i], v;
         if (a == "--headless") headless = true;
         else if (a == "--demo") demo = true;
-        else if (is(i, "--data-dir")) { if (!value(i, "--data-dir", dataDir)) return false; }
+        else if (is(i, "--data-dir")) {
+            if (!value(i, "--data-dir", dataDir)) return false;
+            // An empty folder name would fall back to the player's real save.
+            if (dataDir.empty()) { error = "--data-dir wants a folder, got an empty name"; return false; }
+        }
         else if (is(i, "--now")) {
             if (!value(i, "--now", now)) return false;
             if (!DateTime::ParseIso(now)) { error = "--now wants YYYY-MM-DDTHH:MM:SS, got " + now; return false; }
         }
         else if (is(i, "--seed")) {
             if (!value(i, "--seed", v)) return false;
+            // strtoull alone takes "" and wraps "-1" around.
             char* end = nullptr;
-            seed = std::strtoull(v.c_str(), &end, 10);
-            if (!end || *end) { error = "--seed wants a number"; return false; }
+            errno = 0;
+            unsigned long long n = v.empty() || v[0] < '0' || v[0] > '9' ? 0 : std::strtoull(v.c_str(), &end, 10);
+            if (!end || *end || errno == ERANGE) { error = "--seed wants a non-negative integer, got " + v; return false; }
+            seed = n;
         }
-        else if (is(i, "--script")) { if (!value(i, "--script", script)) return false; }
+        else if (is(i, "--script")) {
+            if (!value(i, "--script", script)) return false;
+            std::error_code ec;
+            if (!std::filesystem::is_regular_file(script, ec) || !std::ifstream(script)) {
+                error = "--script wants a readable file, got " + (script.empty() ? std::string("an empty name") : script);
+                return false;
+            }
+        }
         else if (is(i, "--screenshot")) { if (!value(i, "--screenshot", screenshot)) return false; }
         else if (is(i, "--config")) { if (!value(i, "--config", config)) return false; }
         else if (is(i, "--ads")) {

@@ -4,6 +4,7 @@
 #include "platform/UrlOpener.h"
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -19,6 +20,7 @@ namespace lx {
 
 namespace {
 constexpr double kFrame = 1.0 / 60.0;
+constexpr double kMaxWaitSeconds = 86400;  // one day of virtual time
 
 std::string Trim(const std::string& s) {
     size_t a = s.find_first_not_of(" \t\r"), b = s.find_last_not_of(" \t\r");
@@ -35,8 +37,9 @@ float GroupAlpha(const Node* n) {
 }  // namespace
 
 bool Automation::Load(const std::string& path, std::string& error) {
+    std::error_code ec;
     std::ifstream in(path);
-    if (!in) { error = "cannot read script " + path; return false; }
+    if (!std::filesystem::is_regular_file(path, ec) || !in) { error = "cannot read script " + path; return false; }
     std::stringstream ss;
     ss << in.rdbuf();
     return LoadText(ss.str(), error);
@@ -79,6 +82,11 @@ bool Automation::LoadText(const std::string& text, std::string& error) {
             double v = std::strtod(num.c_str(), &end);
             if (!end || *end || v < 0 || !std::isfinite(v)) {
                 error = "script line " + std::to_string(lineNo) + ": " + c.verb + " wants a number, got " + c.arg;
+                return false;
+            }
+            // Longer waits would run for hours of frames (or overflow the frame count).
+            if (c.verb == "wait" && v > kMaxWaitSeconds) {
+                error = "script line " + std::to_string(lineNo) + ": wait wants 0 to 86400 seconds, got " + c.arg;
                 return false;
             }
         }

@@ -16,12 +16,27 @@ bool g_loaded = false;
 
 std::optional<json> ReadJsonFile(const std::string& path, bool mustExist) {
     std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) {
-        if (mustExist) LogError() << "config: " << path << " not found";
+    auto status = std::filesystem::status(path, ec);
+    if (!std::filesystem::exists(status)) {
+        if (mustExist) LogError() << "config: " << path << " not found; the built-in defaults are used";
         return std::nullopt;
     }
-    std::ifstream in(path);
-    json doc = json::parse(in, nullptr, false, /*ignore_comments=*/true);
+    if (!std::filesystem::is_regular_file(status)) {
+        LogError() << "config: " << path << " is not a file; the built-in defaults are used";
+        return std::nullopt;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        LogError() << "config: cannot read " << path << "; the built-in defaults are used";
+        return std::nullopt;
+    }
+    json doc;
+    try {
+        doc = json::parse(in, nullptr, false, /*ignore_comments=*/true);
+    } catch (const std::exception& e) {  // a read error of the stream itself
+        LogError() << "config: cannot read " << path << " (" << e.what() << "); the built-in defaults are used";
+        return std::nullopt;
+    }
     if (doc.is_discarded() || !doc.is_object()) {
         LogError() << "config: " << path << " is not a JSON object; ignored";
         return std::nullopt;

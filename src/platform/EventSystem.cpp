@@ -90,6 +90,11 @@ Vec2 EventSystem::NodeCenter(const Node* node) {
 bool EventSystem::IsPointerOverTarget() { return Raycast(_lastPointer) != nullptr; }
 
 void EventSystem::PointerDown(Vec2 pos, int id) {
+    // Without multi-touch only the first finger down acts; others are dropped (with their
+    // moves and release, which find no state) until it lifts. The harness taps are exempt.
+    if (!_multiTouch && id != HarnessPointerId)
+        for (auto& [other, st] : _pointers)
+            if (other != id && other != HarnessPointerId) return;
     _lastPointer = pos;
     // A press without a release (the window lost the pointer): let the old one go, no click.
     if (auto old = _pointers.find(id); old != _pointers.end()) {
@@ -227,6 +232,7 @@ void EventSystem::EndFrame() {
 
 void EventSystem::Reset() {
     _pointers.clear();
+    _multiTouch = true;
     _keyListeners.clear();
     _focused = nullptr;
     _focusedLife.reset();

@@ -39,6 +39,9 @@ public:
     static void PointerDown(Vec2 canvasPos, int id = 0);
     static void PointerMove(Vec2 canvasPos, int id = 0);
     static void PointerUp(Vec2 canvasPos, int id = 0);
+    // On by default; off, a second pointer pressed while one is down is ignored.
+    static void SetMultiTouchEnabled(bool enabled) { _multiTouch = enabled; }
+    static bool MultiTouchEnabled() { return _multiTouch; }
 
     // Topmost active node with a raycast target under the point, honouring CanvasGroups.
     static Node* Raycast(Vec2 canvasPos);
@@ -90,6 +93,7 @@ private:
     static inline InputField* _focused = nullptr;
     static inline std::weak_ptr<void> _focusedLife;
     static inline Vec2 _lastPointer{-1e9f, -1e9f};
+    static inline bool _multiTouch = true;
 };
 
 }  // namespace lx

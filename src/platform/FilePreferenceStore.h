@@ -1,4 +1,6 @@
 #pragma once
+#include <vector>
+
 #include "platform/MemoryPreferenceStore.h"
 
 namespace lx {
@@ -6,35 +8,57 @@ namespace lx {
 // The player's store on disk, one JSON file. Save() is crash-safe: the new contents go to a
 // temporary file that is fsynced and renamed over the old one, then the folder is fsynced, so
 // a crash at any point leaves either the old or the new file. The file before the last Save is
-// kept as "<file>.bak". A file that does not parse is moved aside as
-// "<file>.damaged-<time>" and the last good copy is used instead; a damaged store never stops
-// the game. Files are created readable by their owner only (0600).
+// kept as "<file>.bak". Files are created readable by their owner only (0600).
+//
+// Reading salvages: an entry of the wrong type (or a text above MaxTextBytes) is dropped alone,
+// logged, and the file as found is copied to "<file>.damaged-<time>". Only a file that is not
+// the format at all is moved aside and the backup used; only when both are unusable does the
+// store start empty. A file that exists but cannot be read (permissions, I/O error) is not
+// damage: nothing is moved, and the store refuses to save over it for the rest of the run.
 class FilePreferenceStore : public MemoryPreferenceStore {
 public:
     static constexpr const char* DefaultFileName = "preferences.json";
+    // ReadOnly never touches the folder (no set-aside, no cleanup) and refuses to save.
+    enum class Mode { Normal, ReadOnly };
 
-    explicit FilePreferenceStore(std::string path);
-    // (Save comes from PreferenceStore; Flush is the write.)
+    explicit FilePreferenceStore(std::string path, Mode mode = Mode::Normal);
 
     const std::string& Path() const { return _path; }
     std::string BackupPath() const { return _path + ".bak"; }
-    // Where Load() found the entries: the main file, the backup, or nothing (a new store).
-    enum class Source { Main, Backup, Empty };
+    // Where Load() found the entries: the main file, the backup, nothing (a new store), or
+    // nowhere because a file could not be read.
+    enum class Source { Main, Backup, Empty, Unreadable };
     Source LoadedFrom() const { return _source; }
+    // Set when LoadedFrom() is Unreadable: which file and why, in words a player understands.
+    const std::string& ReadProblem() const { return _readProblem; }
+    // Keys dropped while reading because their value was of no type the store holds.
+    const std::vector<std::string>& DroppedEntries() const { return _dropped; }
 
-    // The file format, exposed for the fuzzer and the tests. Parse is all-or-nothing: any
-    // entry that is neither a 32-bit integer nor a text makes the whole file damaged.
-    static bool Parse(const std::string& text, Entries& out, std::string* error = nullptr);
+    // The file format, exposed for the fuzzer and the tests. False only for text that is not
+    // the format at all; entries of the wrong type are left out of `out` and named in
+    // `dropped`. Integral JSON numbers within 32 bits are integers; so are whole floats (28.0).
+    static bool Parse(const std::string& text, Entries& out, std::string* error = nullptr,
+                      std::vector<std::string>* dropped = nullptr);
     static std::string Serialize(const Entries& entries);
+
+    // errno of a failed write as the player reads it ("the disk is full").
+    static std::string DescribeWriteError(int err, const std::string& folder);
 
 protected:
     bool Flush() override;
 
 private:
     void Load();
+    enum class FileState { Missing, Loaded, Damaged, Unreadable };
+    // Loaded (possibly salvaged) sets _source to asSource; Unreadable sets it to Unreadable.
+    FileState LoadFile(const std::string& file, Source asSource);
     void MoveAside(const std::string& file);
+    void CopyAside(const std::string& file, const std::string& text);
     std::string _path;
+    Mode _mode;
     Source _source = Source::Empty;
+    std::string _readProblem;
+    std::vector<std::string> _dropped;
 };
 
 }  // namespace lx

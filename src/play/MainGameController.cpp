@@ -169,6 +169,10 @@ void MainGameController::Awake() {
     on("ThirdLevelTutorialCloseButton", &MainGameController::OnClick_ThirdLevelTutorialCloseButton);
     on("RateusSubmitButton", &MainGameController::OnClick_RateusSubmitButton);
 
+    if (auto* h = _rowFirst->GetComponent<HorizontalLayout>()) _rowSpacing = h->spacing;
+    _rowFirstY = _rowFirst->anchoredPosition.y;
+    _rowSecondY = _rowSecond->anchoredPosition.y;
+
     _bulbIconTemplate->SetActive(false);
     _tutorialHand->SetActive(false);
     _puzzleImageDuplicate->SetActive(false);
@@ -599,24 +603,28 @@ void MainGameController::InstantiateUnderscore() {
     _rowSecond->SetActive(rows.twoRows);
     FillRow(_rowFirst, rows.first);
     if (rows.twoRows) FillRow(_rowSecond, rows.second);
-    // Long rows shrink their slots to fit the screen's width.
+    // Long rows shrink (slots, spacers, gaps and letters alike) so the widest row fits its
+    // rect, which keeps a margin to the screen's edges; the layout then centres every row.
     float widest = 0;
     for (Node* row : {_rowFirst, _rowSecond}) {
-        if (!row->ActiveSelf()) continue;
-        float w = 0;
-        auto* h = row->GetComponent<HorizontalLayout>();
-        for (auto& child : row->Children()) w += child->sizeDelta.x + (h ? h->spacing : 0);
+        if (!row->ActiveSelf() || row->ChildCount() == 0) continue;
+        float w = _rowSpacing * float(row->ChildCount() - 1);
+        for (auto& child : row->Children()) w += child->sizeDelta.x;
         widest = std::max(widest, w);
     }
-    float room = _rowFirst->sizeDelta.x;
-    if (widest > room && widest > 0) {
-        float s = room / widest;
-        for (Node* row : {_rowFirst, _rowSecond})
+    const float room = _rowFirst->sizeDelta.x;
+    const float s = widest > room ? room / widest : 1.f;
+    for (Node* row : {_rowFirst, _rowSecond}) {
+        if (auto* h = row->GetComponent<HorizontalLayout>()) h->spacing = _rowSpacing * s;
+        if (s < 1.f)
             for (auto& child : row->Children()) {
                 child->sizeDelta = child->sizeDelta * s;
                 if (auto* label = child->GetComponentInChildren<Text>(true)) label->fontSize *= s;
             }
     }
+    // A single row sits in the middle of the answer area, two rows fill it.
+    float shift = rows.twoRows ? 0.f : (_rowFirstY - _rowSecondY) * 0.5f;
+    _rowFirst->anchoredPosition.y = _rowFirstY - shift;
     int n = 0;
     for (Text* label : _instantiatedTextsAndUnderscores) {
         ++n;
@@ -1005,8 +1013,10 @@ void MainGameController::ConfirmSkip(int b) {
         GlobalData::CurrentGameMode = M::Lexorra;
         GlobalData::SetCurrentRewardedHardLevel(-1);
     }
-    // The mark goes to the level skipped, before the level end moves the pointers on.
-    GlobalData::SetSkipUsedForCurrentLevel();
+    // The mark goes to the level skipped, before the level end moves the pointers on. A
+    // rewarded hard level keeps no skip registry, and by now the mode is back to the main
+    // one: marking would flag the player's unrelated main level as skipped.
+    if (mode != M::HardLevelsRewarded) GlobalData::SetSkipUsedForCurrentLevel();
     ShowPanel(GameScreen::LevelEnd);
     PlayServices::InitLevelEnd(true);
     finish();

@@ -158,6 +158,7 @@ private:
     bool _refreshShown = false;
     bool _petalsTutorialShown = false;
     int _barColour = 0;
+    float _rowSpacing = 0, _rowFirstY = 0, _rowSecondY = 0;  // the answer rows as the template sets them
     std::vector<Color> _extremeLevelProgressBarColors;
     std::vector<std::string> _wordPetalTutorialSprites;
 

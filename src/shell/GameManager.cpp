@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/ComponentRegistry.h"
+#include "platform/EventSystem.h"
 #include "platform/Config.h"
 #include "platform/Layout.h"
 #include "platform/LayoutProps.h"
@@ -50,6 +51,7 @@ void GameManager::ReadSwitchesFromConfig() {
 void GameManager::Awake() {
     LogInfo() << "test";
     _instance = this;
+    EventSystem::SetMultiTouchEnabled(false);
 }
 
 void GameManager::OnDestroy() {

@@ -78,12 +78,21 @@ SafeInt GlobalData::LoadProtected(Slot slot) {
     const bool bulbs = slot == Slot::Bulbs;
     PreferenceStore& store = Prefs();
     if (store.HasKey(PreferenceStoreExtensions::EncodedKey(info.newKey))) {
+        std::string problem;
         try {
             cache = PreferenceStoreExtensions::GetFromStore<SafeInt>(info.newKey, SafeInt(info.defaultValue), store);
+            if (cache->IsTampered()) problem = "its guard does not match";
         } catch (const std::exception& e) {
-            // An entry that does not decode is treated as tampered: it reads 0 and stays as it is.
-            LogError() << "protected value " << info.newKey << " does not decode: " << e.what();
-            cache = SafeInt(0);
+            problem = e.what();
+        }
+        if (!problem.empty()) {
+            // Settle on the value the game reads (0 bulbs, level 1) and write it back once, so
+            // the damaged entry neither lingers nor logs again at every start.
+            const int settled = bulbs ? 0 : 1;
+            LogError() << "protected value " << info.newKey << " is unusable (" << problem << "); stored " << settled
+                       << " instead";
+            StoreProtected(slot, SafeInt(settled));
+            return *cache;
         }
         if (info.log == LoadLog::Normal) LogInfo() << "V2 TYPE DATA LOADED(bulbs)";
         else if (info.log == LoadLog::HardHighest) LogError() << "hard level has key...";
@@ -91,8 +100,11 @@ SafeInt GlobalData::LoadProtected(Slot slot) {
     }
     if (store.HasKey(info.oldKey)) {
         int legacy = ParseIntLenient(store.GetString(info.oldKey, bulbs ? "0" : "1"));
-        StoreProtected(slot, SafeInt(legacy));
-        store.DeleteKey(info.oldKey);
+        {
+            Batch batch;  // the migrated value and the legacy key's removal land together
+            StoreProtected(slot, SafeInt(legacy));
+            store.DeleteKey(info.oldKey);
+        }
         if (info.log == LoadLog::Normal) LogInfo() << "CONVERTING FROM OLD SAVE DATA(bulbs)";
         return *cache;
     }
@@ -100,6 +112,16 @@ SafeInt GlobalData::LoadProtected(Slot slot) {
     else cache = SafeInt(info.defaultValue);
     if (info.log == LoadLog::Normal) LogInfo() << "NO SAVED DATA. CREATED NEW ONE(bulbs)";
     return *cache;
+}
+
+int GlobalData::PointerValue(Slot slot) {
+    const size_t i = size_t(slot);
+    const int v = LoadProtected(slot).Value();
+    if (v >= 1) return v;
+    // Slots come in (highest, current) pairs. A highest below 1 (damaged) reads as its current,
+    // so clearing the current level still counts as a new one.
+    if (kSlots[i].highest) return std::max(1, LoadProtected(Slot(i + 1)).Value());
+    return 1;
 }
 
 void GlobalData::StoreProtected(Slot slot, SafeInt value) {

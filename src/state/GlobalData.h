@@ -260,7 +260,7 @@ public:
 #define LX_DECLARE_POINTER(slot, text, typed)                                                  \
     static std::string text() { return PointerText(Slot::slot); }                              \
     static void Set##text(const std::string& value) { SetPointerText(Slot::slot, value); }     \
-    static SafeInt typed() { return LoadProtected(Slot::slot); }                               \
+    static SafeInt typed() { return SafeInt(PointerValue(Slot::slot)); }                       \
     static void Set##typed(SafeInt value) { StoreProtected(Slot::slot, value); }
     LX_GLOBALDATA_POINTERS(LX_DECLARE_POINTER)
 #undef LX_DECLARE_POINTER
@@ -371,7 +371,9 @@ public:
     };
 
 private:
-    static std::string PointerText(Slot slot) { return std::to_string(LoadProtected(slot).Value()); }
+    static std::string PointerText(Slot slot) { return std::to_string(PointerValue(slot)); }
+    // What the game reads for a level pointer: never below 1; a highest below 1 reads as its current.
+    static int PointerValue(Slot slot);
     static void SetPointerText(Slot slot, const std::string& value);
     static SafeInt LoadProtected(Slot slot);
     static void StoreProtected(Slot slot, SafeInt value);

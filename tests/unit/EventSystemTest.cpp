@@ -250,3 +250,25 @@ TEST(KeyEventTest, MapsSdlKeycodes) {
 }
 
 }  // namespace
+
+TEST_F(EventSystemTest, WithoutMultiTouchOnlyTheFirstFingerActs) {
+    Clicks left, right;
+    MakeButton(Box(Root(), "Left", {300, 500}, {200, 200}), left);
+    MakeButton(Box(Root(), "Right", {800, 500}, {200, 200}), right);
+    struct Case { bool multiTouch; int rightClicks; };
+    for (Case c : {Case{true, 1}, Case{false, 0}}) {
+        left.count = right.count = 0;
+        EventSystem::SetMultiTouchEnabled(c.multiTouch);
+        EventSystem::PointerDown({300, 500}, 1);
+        EventSystem::PointerDown({800, 500}, 2);  // a second finger while the first is down
+        EventSystem::PointerMove({810, 500}, 2);
+        EventSystem::PointerUp({800, 500}, 2);
+        EventSystem::PointerUp({300, 500}, 1);
+        EXPECT_EQ(left.count, 1) << "multi-touch " << c.multiTouch;
+        EXPECT_EQ(right.count, c.rightClicks) << "multi-touch " << c.multiTouch;
+        // Once the first finger has lifted, the next one is the first again.
+        EventSystem::PointerDown({800, 500}, 3);
+        EventSystem::PointerUp({800, 500}, 3);
+        EXPECT_EQ(right.count, c.rightClicks + 1) << "multi-touch " << c.multiTouch;
+    }
+}

@@ -61,14 +61,14 @@ TEST(FilePreferenceStore, KeepsTypesAcrossReopenWithOwnerOnlyFiles) {
     EXPECT_TRUE(FilePreferenceStore(path).Keys().empty());
 }
 
-TEST(FilePreferenceStore, DamagedFileIsMovedAsideAndLastGoodCopyUsed) {
+TEST(FilePreferenceStore, FileNotInTheFormatIsMovedAsideAndLastGoodCopyUsed) {
     const std::string damage[] = {
         "",                                                                           // empty file
         "{\"format\":\"lexorra-preferences\",\"version\":1,\"entries\":{\"a\":",       // cut off
         "\x00\x01garbage",                                                            // not text
         "[1,2,3]",                                                                    // not an object
-        "{\"format\":\"lexorra-preferences\",\"version\":1,\"entries\":{\"a\":1.5}}",  // a float entry
-        "{\"format\":\"lexorra-preferences\",\"version\":1,\"entries\":{\"a\":4294967296}}",  // beyond 32 bits
+        "{\"format\":\"lexorra-preferences\",\"version\":1,\"entries\":[1]}",          // entries not an object
+        "{\"format\":\"other\",\"version\":1,\"entries\":{}}",                       // another format
         "{\"format\":\"lexorra-preferences\",\"version\":2,\"entries\":{}}",          // unknown version
     };
     for (const std::string& bad : damage) {

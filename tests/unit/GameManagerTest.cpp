@@ -2,6 +2,7 @@
 // rule for existing players, and the developer switches from the configuration.
 #include "StateTestSupport.h"
 
+#include "platform/EventSystem.h"
 #include "platform/Text.h"
 #include "shell/GameManager.h"
 
@@ -115,6 +116,15 @@ TEST_F(GameManagerTest, DeveloperModeAnswerLabel) {
     gm.developerModeAnswer = &label;
     gm.SetDeveloperModeAnswer("RAINBOW");
     EXPECT_EQ(label.GetText(), "Answer: RAINBOW");
+}
+
+TEST_F(GameManagerTest, CreationSwitchesMultiTouchOff) {
+    EventSystem::Reset();
+    ASSERT_TRUE(EventSystem::MultiTouchEnabled());
+    gm.Awake();
+    EXPECT_FALSE(EventSystem::MultiTouchEnabled());
+    gm.OnDestroy();  // no node owns it: forget the instance before it goes
+    EventSystem::Reset();
 }
 
 }  // namespace

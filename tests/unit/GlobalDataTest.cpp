@@ -151,7 +151,8 @@ TEST_F(GlobalDataTest, HighestPointersOnlyRiseUnlessCorrupt) {
     } cases[] = {
         {12, "10", 12}, {12, "12", 12}, {12, "15", 15}, {12, "abc", 12},
         {300, "10", 10},  // above 271: replaced even by a lower value
-        {300, "abc", 0}, {271, "10", 271},
+        {300, "abc", 1},  // stores 0, which reads as level 1
+        {271, "10", 271},
     };
     for (auto& c : cases) {
         SetUp();
@@ -170,11 +171,12 @@ TEST_F(GlobalDataTest, HighestPointersOnlyRiseUnlessCorrupt) {
     }
 }
 
-TEST_F(GlobalDataTest, CurrentPointersAreCappedButHaveNoFloor) {
+// A pointer below 1 reads as 1, so no value can show a level 0 board.
+TEST_F(GlobalDataTest, CurrentPointersAreCappedAndReadAtLeastOne) {
     struct Case {
         const char* set;
         const char* expect;
-    } cases[] = {{"55", "40"}, {"40", "40"}, {"12", "12"}, {"0", "0"}, {"-3", "-3"}, {"x", "0"}};
+    } cases[] = {{"55", "40"}, {"40", "40"}, {"12", "12"}, {"0", "1"}, {"-3", "1"}, {"x", "1"}};
     for (auto& c : cases) {
         SetUp();
         G::SetPlayerCurrentDingbatsLevel(c.set);
@@ -205,18 +207,19 @@ TEST_F(GlobalDataTest, ProtectedWritesFlushAndPlainWritesDoNot) {
     EXPECT_EQ(G::BulbCounter(), "-50") << "no bounds on the balance here";
 }
 
-TEST_F(GlobalDataTest, TamperedOrUndecodableProtectedValuesReadZero) {
+TEST_F(GlobalDataTest, TamperedOrUndecodableProtectedValuesSettleAndAreRewritten) {
     nlohmann::json forged = SafeInt(5000);
     forged["v"] = forged["v"].get<uint64_t>() ^ 0xFF;
     mem->SetString(PreferenceStoreExtensions::EncodedKey("Safe_Bulb_Counter"), *SerializationExtensions::Serialize(forged));
     EXPECT_EQ(G::BulbCounter(), "0");
+    EXPECT_EQ(StoredProtected("Safe_Bulb_Counter"), 0) << "rewritten with the value the game reads";
 
     const std::string key = PreferenceStoreExtensions::EncodedKey("Player_Dingbats_Level");
     mem->SetString(key, "not-cipher-text");
     LogCapture log;
-    EXPECT_EQ(G::PlayerDingbatsLevel(), "0");
-    EXPECT_TRUE(log.AnyErrorContaining("does not decode"));
-    EXPECT_EQ(mem->GetString(key), "not-cipher-text") << "the entry stays as it was";
+    EXPECT_EQ(G::PlayerDingbatsLevel(), "1");
+    EXPECT_TRUE(log.AnyErrorContaining("Player_Dingbats_Level is unusable"));
+    EXPECT_EQ(StoredProtected("Player_Dingbats_Level"), 1);
     G::SetPlayerDingbatsLevel("4");
     EXPECT_EQ(G::PlayerDingbatsLevel(), "4");
 }

@@ -2,6 +2,8 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "StateTestSupport.h"
@@ -19,8 +21,10 @@ struct Run {
     int rc;
     std::string out;
 };
-Run Tool(const TempDir& dir, const std::string& args) {
-    std::string cmd = std::string(LEXORRA_SAVE_BIN) + " --data-dir '" + dir.path + "' " + args + " 2>/dev/null";
+// With withErrors the tool's error lines come after its output.
+Run Tool(const TempDir& dir, const std::string& args, bool withErrors = false) {
+    std::string cmd = std::string(LEXORRA_SAVE_BIN) + " --data-dir '" + dir.path + "' " + args +
+                      (withErrors ? " 2>&1" : " 2>/dev/null");
     FILE* p = ::popen(cmd.c_str(), "r");
     std::string out;
     char buf[4096];
@@ -105,5 +109,47 @@ TEST_F(SaveTool, RejectsBadRequestsWithoutTouchingTheSave) {
     EXPECT_EQ(ToolJson(dir, "dump")["plain"], (json{{"sounds", 0}}));
     EXPECT_EQ(Tool(dir, "set note hello --protected").rc, 0);
     EXPECT_EQ(ToolJson(dir, "get note"), "hello") << "a protected text reads back as text";
+}
+
+// Reading never changes the folder: a damaged main file stays where it is, the tool says it
+// showed the backup, and with nothing readable it fails instead of printing an empty save.
+TEST_F(SaveTool, DumpReadsOnlyAndSaysWhatItRead) {
+    namespace fs = std::filesystem;
+    const std::string main = dir / "preferences.json";
+    ASSERT_EQ(Tool(dir, "set sounds 0 --int").rc, 0);
+    ASSERT_EQ(Tool(dir, "set sounds 1 --int").rc, 0);  // the backup now holds sounds 0
+    std::ofstream(main) << "{damaged";
+    std::ofstream(main + ".tmp") << "half";
+    auto listing = [&] {
+        std::vector<std::string> names;
+        for (auto& e : fs::directory_iterator(dir.path)) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const auto before = listing();
+    auto r = Tool(dir, "dump", true);
+    EXPECT_EQ(r.rc, 0);
+    EXPECT_NE(r.out.find("showing the backup"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"sounds\": 0"), std::string::npos) << r.out;
+    EXPECT_EQ(Tool(dir, "get sounds").out, "0\n");
+    std::ofstream(main + ".bak") << "also damaged";
+    r = Tool(dir, "dump", true);
+    EXPECT_EQ(r.rc, 1) << r.out;
+    EXPECT_NE(r.out.find("neither"), std::string::npos) << r.out;
+    EXPECT_EQ(Tool(dir, "get sounds").rc, 1);
+    EXPECT_EQ(listing(), before) << "nothing moved, nothing removed";
+
+    TempDir empty;
+    fs::remove_all(empty.path);
+    EXPECT_EQ(Tool(empty, "dump").rc, 1) << "no save at all";
+    EXPECT_FALSE(fs::exists(empty.path)) << "reading does not create the folder";
+}
+
+TEST(SaveToolCommandLine, AnEmptyDataFolderIsRefused) {
+    for (const char* args : {"--data-dir '' dump", "--data-dir= dump", "--data-dir '' set sounds 0 --int"}) {
+        std::string cmd = std::string(LEXORRA_SAVE_BIN) + " " + args + " >/dev/null 2>&1";
+        int status = std::system(cmd.c_str());
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 2) << args;
+    }
 }
 #endif
