@@ -3,6 +3,7 @@
 #include "platform/AppLifecycle.h"
 #include "platform/UrlOpener.h"
 
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include "platform/CanvasGroup.h"
 #include "platform/Clock.h"
 #include "platform/EventSystem.h"
+#include "platform/FilePreferenceStore.h"
 #include "platform/Log.h"
 #include "platform/Node.h"
 #include "platform/Scene.h"
@@ -47,7 +49,8 @@ bool Automation::Load(const std::string& path, std::string& error) {
 
 bool Automation::LoadText(const std::string& text, std::string& error) {
     static const std::vector<std::string> verbs = {"wait", "tap", "type", "key", "clock", "expect",
-                                                   "expect-screen", "expect-global", "screenshot", "dump", "open", "app", "quit"};
+                                                   "expect-screen", "expect-global", "screenshot", "dump", "open", "app", "quit",
+                                                   "expect-absent", "disk"};
     std::istringstream in(text);
     std::string raw;
     int lineNo = 0;
@@ -92,6 +95,10 @@ bool Automation::LoadText(const std::string& text, std::string& error) {
         }
         if (c.verb == "app" && c.arg != "pause" && c.arg != "resume") {
             error = "script line " + std::to_string(lineNo) + ": app wants pause or resume";
+            return false;
+        }
+        if (c.verb == "disk" && c.arg != "full" && c.arg != "readonly" && c.arg != "ok") {
+            error = "script line " + std::to_string(lineNo) + ": disk wants full, readonly or ok";
             return false;
         }
         if (c.verb == "key" && c.arg != "escape" && c.arg != "backspace") {
@@ -226,6 +233,15 @@ bool Automation::Run(const Command& c) {
         const nlohmann::json& v = all[c.arg];
         std::string shown = v.is_string() ? v.get<std::string>() : v.dump();
         if (shown != c.arg2) return Fail(c, "is " + shown + ", expected " + c.arg2);
+        return true;
+    }
+    if (c.verb == "expect-absent") {
+        if (VisibleTexts().contains(c.arg) || FindNode(c.arg)) return Fail(c, c.arg + " is visible");
+        return true;
+    }
+    if (c.verb == "disk") {
+        // The player's disk as the store's writes will find it from now on.
+        FilePreferenceStore::InjectWriteError(c.arg == "full" ? ENOSPC : c.arg == "readonly" ? EROFS : 0);
         return true;
     }
     if (c.verb == "expect-screen") {

@@ -279,6 +279,7 @@ bool FilePreferenceStore::Flush() {
     ::fchmod(fd, 0600);
     bool ok = WriteAll(fd, text) && ::fsync(fd) == 0;
     int err = errno;
+    if (_injectedWriteError) ok = false, err = _injectedWriteError;
     ::close(fd);
     if (!ok) {
         ::unlink(tmp.c_str());

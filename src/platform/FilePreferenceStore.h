@@ -41,6 +41,10 @@ public:
                       std::vector<std::string>* dropped = nullptr);
     static std::string Serialize(const Entries& entries);
 
+    // Tests and the harness: every later write fails at the write step with this errno, as a
+    // full or read-only disk would make it (0 ends it).
+    static void InjectWriteError(int err) { _injectedWriteError = err; }
+
     // errno of a failed write as the player reads it ("the disk is full").
     static std::string DescribeWriteError(int err, const std::string& folder);
 
@@ -59,6 +63,7 @@ private:
     Source _source = Source::Empty;
     std::string _readProblem;
     std::vector<std::string> _dropped;
+    static inline int _injectedWriteError = 0;
 };
 
 }  // namespace lx

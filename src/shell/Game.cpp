@@ -14,6 +14,7 @@
 #include "shell/GameManager.h"
 #include "shell/GeneralPopupController.h"
 #include "shell/LoadingScreenController.h"
+#include "shell/SaveNoticeController.h"
 #include "shell/SoundManager.h"
 #include "shell/SplashScreenController.h"
 #include "shell/UIManager.h"
@@ -40,6 +41,7 @@ void RegisterGameComponents() {
     SoundManager::Register();
     GeneralPopupController::Register();
     LoadingScreenController::Register();
+    SaveNoticeController::Register();
     AnimationAlertObserver::Register();
     AnalyticsManager::Register();
     RemoteConfigController::Register();

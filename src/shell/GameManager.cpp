@@ -85,6 +85,8 @@ Routine GameManager::StartSequence() {
     if (Node* ui = Layout::Instantiate(uiManagerTemplate, root)) ui->StretchToParent();
     // The developer overlay stays above every screen.
     if (developerModeCanvas) developerModeCanvas->SetAsLastSibling();
+    // The failed-save banner, above the screens (it keeps itself on top while it shows).
+    if (Layout::Exists("SaveNotice")) Layout::Instantiate("SaveNotice", root);
 
     GlobalData::Prefs().Save();
     startingTime = WallClock::Now();

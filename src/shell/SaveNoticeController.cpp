@@ -1,0 +1,54 @@
+#include "shell/SaveNoticeController.h"
+
+#include "platform/ComponentRegistry.h"
+#include "platform/LayoutProps.h"
+#include "platform/Log.h"
+#include "platform/Node.h"
+#include "platform/PreferenceStore.h"
+#include "platform/Text.h"
+
+namespace lx {
+
+void SaveNoticeController::Register() {
+    ComponentRegistry::Register("SaveNoticeController", [](const nlohmann::json& j) {
+        LayoutProps props(j);
+        props.MarkUsed("type");
+        props.RejectUnknown();
+        return std::make_unique<SaveNoticeController>();
+    });
+}
+
+void SaveNoticeController::Awake() {
+    _instance = this;
+    _card = GetNode()->Find("_saveNoticeCard");
+    if (Node* t = GetNode()->FindPath("_saveNoticeCard/_saveNoticeText")) _text = t->GetComponent<Text>();
+    if (!_card || !_text) LogError() << "SaveNotice: template lacks _saveNoticeCard/_saveNoticeText";
+}
+
+void SaveNoticeController::OnDestroy() {
+    if (_instance == this) _instance = nullptr;
+}
+
+bool SaveNoticeController::Showing() const { return _card && _card->ActiveSelf(); }
+
+void SaveNoticeController::Update() {
+    const std::string& problem = PreferenceStore::Instance().SaveProblem();
+    if (problem != _shown) Refresh(problem);
+    // Screens and popups built later go on top of earlier siblings; the notice stays above them.
+    if (Showing() && GetNode()->Parent() && GetNode()->Parent()->Children().back().get() != GetNode())
+        GetNode()->SetAsLastSibling();
+}
+
+void SaveNoticeController::Refresh(const std::string& problem) {
+    _shown = problem;
+    if (!_card || !_text) return;
+    if (problem.empty()) {
+        _card->SetActive(false);
+        return;
+    }
+    _text->SetText(problem + " Keep playing: the game tries again at the next save.");
+    _card->SetActive(true);
+    GetNode()->SetAsLastSibling();
+}
+
+}  // namespace lx
