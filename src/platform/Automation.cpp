@@ -13,6 +13,10 @@
 #include "platform/Clock.h"
 #include "platform/EventSystem.h"
 #include "platform/FilePreferenceStore.h"
+#include "platform/Http.h"
+#include "platform/InputField.h"
+#include "platform/ThreadDispatcher.h"
+#include <SDL.h>
 #include "platform/Log.h"
 #include "platform/Node.h"
 #include "platform/Scene.h"
@@ -50,7 +54,7 @@ bool Automation::Load(const std::string& path, std::string& error) {
 bool Automation::LoadText(const std::string& text, std::string& error) {
     static const std::vector<std::string> verbs = {"wait", "tap", "type", "key", "clock", "expect",
                                                    "expect-screen", "expect-global", "screenshot", "dump", "open", "app", "quit",
-                                                   "expect-absent", "disk"};
+                                                   "expect-absent", "disk", "text"};
     std::istringstream in(text);
     std::string raw;
     int lineNo = 0;
@@ -71,6 +75,8 @@ bool Automation::LoadText(const std::string& text, std::string& error) {
             size_t s2 = rest.find(' ');
             c.arg = rest.substr(0, s2);
             c.arg2 = s2 == std::string::npos ? "" : rest.substr(s2 + 1);  // exact text, inner blanks kept
+        } else if (c.verb == "text") {
+            c.arg = sp == std::string::npos ? "" : line.substr(sp + 1);  // typed as is, blanks included
         } else {
             c.arg = rest;
         }
@@ -171,7 +177,16 @@ bool Automation::Fail(const Command& c, const std::string& why) {
 
 bool Automation::Step() {
     if (_done) return false;
-    if (_waitFrames > 0) { --_waitFrames; return true; }
+    if (_waitFrames > 0) {
+        // An HTTP exchange takes no script time: the wait resumes counting once replies are in,
+        // so a scenario against a live server does not depend on the machine's speed.
+        if (Http::InFlight() > 0 || ThreadDispatcher::Pending() > 0) {
+            SDL_Delay(1);
+            return true;
+        }
+        --_waitFrames;
+        return true;
+    }
     if (!_typing.empty()) {
         std::string key = std::string("Key_") + char(std::toupper((unsigned char)_typing[0]));
         _typing.erase(0, 1);
@@ -269,6 +284,12 @@ bool Automation::Run(const Command& c) {
         std::string why;
         if (!openScreen) return Fail(c, "no screen manager");
         if (!openScreen(c.arg, why)) return Fail(c, why);
+        return true;
+    }
+    if (c.verb == "text") {
+        InputField* field = EventSystem::FocusedField();
+        if (!field) return Fail(c, "no focused input field");
+        field->InsertText(c.arg);
         return true;
     }
     if (c.verb == "quit") {
