@@ -9,7 +9,7 @@ namespace lx {
 class Node;
 
 // Runs a harness script against the live game, one command per frame (a `wait` spans frames).
-// Commands: wait, tap, type, key, clock, expect, expect-screen, expect-global, screenshot, dump, open, app, quit.
+// Commands: wait, tap, type, key, clock, expect, expect-screen, expect-global, screenshot, dump, open, quit.
 class Automation {
 public:
     struct Command { int line = 0; std::string verb, arg, arg2; };

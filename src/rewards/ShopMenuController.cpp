@@ -1,7 +1,7 @@
 #include "rewards/ShopMenuController.h"
 
 #include "ads/AdManager.h"
-#include "platform/AppLifecycle.h"
+#include "platform/App.h"
 #include "platform/Button.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/Input.h"
@@ -76,11 +76,11 @@ void ShopMenuController::Awake() {
     on("MainMenuHomeButton", &ShopMenuController::OnClick_MainMenuHomeButton);
     on("ShopButton", &ShopMenuController::OnClick_ShopButton);
     on("LeaderboardButton", &ShopMenuController::OnClick_LeaderboardButton);
-    _pauseListener = AppLifecycle::onApplicationPause.AddListener([this](bool paused) { OnApplicationPause(paused); });
+    _pauseListener = App::Instance().applicationPause.AddListener([this](bool paused) { OnApplicationPause(paused); });
 }
 
 void ShopMenuController::OnDestroy() {
-    AppLifecycle::onApplicationPause.RemoveListener(_pauseListener);
+    App::Instance().applicationPause.RemoveListener(_pauseListener);
     if (_instance == this) _instance = nullptr;
 }
 

@@ -30,6 +30,8 @@
 #include "rewards/InAppReviewManager.h"
 #include "rewards/ShopMenuController.h"
 #include "rewards/SpinWheelController.h"
+#include "shell/MainMenuController.h"
+#include "shell/SettingsMenuController.h"
 #include "shell/TutorialsMenuController.h"
 
 namespace lx {
@@ -56,6 +58,8 @@ void RegisterGameComponents() {
     DailyRewardsController::Register();
     SpinWheelController::Register();
     ShopMenuController::Register();
+    MainMenuController::Register();
+    SettingsMenuController::Register();
 }
 
 int RunGame(App& app) {
