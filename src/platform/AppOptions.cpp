@@ -13,7 +13,11 @@ namespace lx {
 std::string AppOptions::Usage() {
     return "usage: lexorra [--headless] [--demo] [--data-dir DIR] [--now YYYY-MM-DDTHH:MM:SS] [--seed N]\n"
            "               [--script FILE] [--screenshot FILE.png] [--config FILE] [--ads fail|dismiss]\n"
-           "               [--window WxH]\n";
+           "               [--window WxH] [--renderer auto|software|opengl|opengles2]\n";
+}
+
+bool AppOptions::IsRendererName(const std::string& name) {
+    return name == "auto" || name == "software" || name == "opengl" || name == "opengles2";
 }
 
 bool AppOptions::Parse(int argc, char** argv, std::string& error) {
@@ -72,6 +76,13 @@ bool AppOptions::Parse(int argc, char** argv, std::string& error) {
             if (!value(i, "--window", v)) return false;
             if (std::sscanf(v.c_str(), "%dx%d", &windowWidth, &windowHeight) != 2 || windowWidth < 100 || windowHeight < 100) {
                 error = "--window wants WIDTHxHEIGHT";
+                return false;
+            }
+        }
+        else if (is(i, "--renderer")) {
+            if (!value(i, "--renderer", renderer)) return false;
+            if (!IsRendererName(renderer)) {
+                error = "--renderer wants auto, software, opengl or opengles2";
                 return false;
             }
         }

@@ -17,9 +17,11 @@ struct AppOptions {
     std::string config;       // configuration file overriding the built-in defaults
     std::string ads;          // automation: "", "fail" or "dismiss"
     int windowWidth = 540, windowHeight = 960;
+    std::string renderer;     // auto|software|opengl|opengles2; "" = the configuration's "renderer"
     // Parses argv; on a bad argument returns false with `error` set.
     bool Parse(int argc, char** argv, std::string& error);
     static std::string Usage();
+    static bool IsRendererName(const std::string& name);
 };
 
 }  // namespace lx

@@ -1,4 +1,5 @@
 #include "platform/Audio.h"
+#include "platform/Scene.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -24,7 +25,9 @@ AudioClip::~AudioClip() {
 
 static bool OpenMixer() {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-    if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) == 0) return true;
+    // 2048 frames (46 ms): half the mixer wake-ups of 1024 on a screen where nothing happens,
+    // still prompt for a tap's sound.
+    if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 2048) == 0) return true;
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return false;
 }
@@ -157,6 +160,8 @@ void AudioSource::Update() {
         return;
     }
     ApplyVolume();
+    // Wake for the clip's end (a looping one has none); volume fades run as tweens.
+    if (!loop && clip && Time::TimeScale() > 0) Scene::RequestUpdateIn((clip->length - _time) / Time::TimeScale());
 }
 
 void AudioSource::OnDisable() { Stop(); }

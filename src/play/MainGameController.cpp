@@ -9,6 +9,7 @@
 #include "content/RiddlesData.h"
 #include "content/WordPetalsData.h"
 #include "platform/Button.h"
+#include "platform/Scene.h"
 #include "platform/CanvasGroup.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/HorizontalLayout.h"
@@ -1132,6 +1133,7 @@ void MainGameController::Update() {
     }
     if (GlobalData::CurrentGameMode == M::ExtremeChallenge && !_levelCleared) {
         if (_timeLeftInExtremeChallenge > 0) {
+            Scene::RequestUpdateIn(0);  // the timer bar shrinks every frame
             _timeLeftInExtremeChallenge = std::max(0.f, _timeLeftInExtremeChallenge - Time::DeltaTime());
             _fillAmountExtremeChallenge = _timeLeftInExtremeChallenge / float(GlobalData::ExtremeChallengeMaxTime);
             _extremeLevelStarProgressBarFillImage->SetFillAmount(_fillAmountExtremeChallenge);
