@@ -24,6 +24,7 @@
 #include "platform/SceneRenderer.h"
 #include "platform/ThreadDispatcher.h"
 #include "platform/Tween.h"
+#include "platform/Clipboard.h"
 #include "platform/UrlOpener.h"
 
 namespace lx {
@@ -53,6 +54,7 @@ bool App::Init(const AppOptions& options, std::string& error) {
         if (!SDL_getenv("SDL_AUDIODRIVER")) SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
         WallClock::UseVirtualTime(true);
         UrlOpener::SetRecordOnly(true);
+        Clipboard::SetRecordOnly(true);
     }
     if (!options.now.empty()) WallClock::Set(*DateTime::ParseIso(options.now));
     if (options.seed) {
@@ -106,7 +108,8 @@ void App::PumpEvents() {
         switch (e.type) {
             case SDL_QUIT: Quit(0); break;
             case SDL_WINDOWEVENT:
-                if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && onFocusLost) onFocusLost();
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) NotifyFocus(false);
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) NotifyFocus(true);
                 if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_EXPOSED ||
                     e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || e.window.event == SDL_WINDOWEVENT_RESTORED ||
                     e.window.event == SDL_WINDOWEVENT_SHOWN) {
@@ -272,6 +275,11 @@ int App::Run() {
     }
     Shutdown();
     return _exitCode;
+}
+
+void App::NotifyFocus(bool gained) {
+    if (!gained && onFocusLost) onFocusLost();
+    applicationPause.Invoke(!gained);
 }
 
 void App::Quit(int exitCode) {

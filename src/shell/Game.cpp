@@ -29,6 +29,8 @@
 #include "play/WatchAdPopupController.h"
 #include "rewards/DailyRewardsController.h"
 #include "rewards/SpinWheelController.h"
+#include "shell/MainMenuController.h"
+#include "shell/SettingsMenuController.h"
 #include "shell/TutorialsMenuController.h"
 
 namespace lx {
@@ -55,6 +57,8 @@ void RegisterGameComponents() {
     LevelsMenuController::Register();
     DailyRewardsController::Register();
     SpinWheelController::Register();
+    MainMenuController::Register();
+    SettingsMenuController::Register();
 }
 
 int RunGame(App& app) {
