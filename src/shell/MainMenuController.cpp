@@ -69,6 +69,10 @@ void SetShown(Node* n, bool on) {
 void SetShown(Text* t, bool on) {
     if (t) t->GetNode()->SetActive(on);
 }
+void SetProgressShown(const MainMenuController::RowParts& p, bool on) {
+    SetShown(p.progress, on);
+    SetShown(p.progressPill, on);
+}
 
 }  // namespace
 
@@ -115,6 +119,7 @@ void MainMenuController::Awake() {
         p.button = Bind<Node>(root, row.button);
         p.buttonComponent = Bind<Button>(root, row.button);
         p.progress = Bind<Text>(root, "_" + k + "ButtonButtonTextTMP");
+        p.progressPill = p.button->Find("ProgressPill");
         if (row.pending) {
             p.locked = Bind<Text>(root, "_" + k + "ButtonLockedButtonTextTMP");
             p.grey = Bind<Node>(root, "_" + k + "LockedButtonGreyImage");
@@ -213,11 +218,11 @@ void MainMenuController::SetChallengeButtons() {
         if (extreme && G::UnlockAllChallenges()) pending = false;
         if (pending) {
             if (extreme) {
-                SetShown(p.progress, true);
+                SetProgressShown(p, true);
                 p.progress->SetText(p.row->pendingText);
                 SetShown(p.locked, false);
             } else {
-                SetShown(p.progress, false);
+                SetProgressShown(p, false);
                 SetShown(p.locked, true);
                 p.locked->SetText(p.row->pendingText);
             }
@@ -225,7 +230,7 @@ void MainMenuController::SetChallengeButtons() {
             SetShown(p.lock, true);
             ShowUnlockIdleAnimations(p.row->mode);
         } else {
-            SetShown(p.progress, true);
+            SetProgressShown(p, true);
             SetShown(p.grey, false);
             SetShown(p.lock, false);
             SetShown(p.locked, false);
@@ -352,9 +357,13 @@ Routine MainMenuController::UnlockSequence(GameModes mode) {
         ->Append(DORotate(lock, 0.f, 0.25f))
         ->Append(DORotate(lock, -9.5f, 0.25f))
         ->Append(DORotate(lock, 0.f, 0.25f))
-        ->AppendCallback([this, lock] {
+        ->AppendCallback([p, lock] {
             lock->SetActive(false);
             Tweens::Kill(lock);
+            // The card now reads as open while it bounces.
+            SetShown(p->locked, false);
+            p->progress->SetText(MainMenuRules::ProgressText(*p->row));
+            SetProgressShown(*p, true);
         });
     co_await Wait(1.75);
 

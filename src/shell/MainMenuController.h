@@ -57,6 +57,7 @@ public:
         Node* button = nullptr;
         Button* buttonComponent = nullptr;
         Text* progress = nullptr;
+        Node* progressPill = nullptr;  // the progress text's backing, shown and hidden with it
         Text* locked = nullptr;
         Node* grey = nullptr;
         Node* lock = nullptr;

@@ -285,9 +285,13 @@ void SettingsMenuController::OnApplicationPause(bool paused) {
         if (!*g.pressed) continue;
         *g.pressed = false;
         if (!g.claimed()) {
-            G::SetBulbCounter(std::to_string(G::ParseIntLenient(G::BulbCounter()) + g.amount));
-            g.setClaimed(1);
-            G::Prefs().Save();
+            {
+                // The gift and its claimed mark reach the disk together or not at all.
+                PreferenceBatch batch(G::Prefs());
+                G::SetBulbCounter(std::to_string(G::ParseIntLenient(G::BulbCounter()) + g.amount));
+                g.setClaimed(1);
+                G::Prefs().Save();
+            }
             g.badge->SetActive(false);
             if (!_addCoinsSound.empty()) SoundManager::Play(_addCoinsSound);
         }
