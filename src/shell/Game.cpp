@@ -31,6 +31,8 @@
 #include "play/ShowHintDialog.h"
 #include "play/WatchAdPopupController.h"
 #include "rewards/DailyRewardsController.h"
+#include "rewards/InAppReviewManager.h"
+#include "rewards/ShopMenuController.h"
 #include "rewards/SpinWheelController.h"
 #include "shell/MainMenuController.h"
 #include "shell/SettingsMenuController.h"
@@ -63,6 +65,7 @@ void RegisterGameComponents() {
     LevelsMenuController::Register();
     DailyRewardsController::Register();
     SpinWheelController::Register();
+    ShopMenuController::Register();
     MainMenuController::Register();
     SettingsMenuController::Register();
 }
@@ -73,6 +76,7 @@ int RunGame(App& app) {
     GlobalData::ResetRuntime();  // developer mode is read from the configuration just loaded
     RegisterGameComponents();
     AdManager::Init();
+    InAppReviewManager::Instance();  // asks for the review information at start-up
 
     Automation::currentScreen = [] { return UIManager::CurrentScreenName(); };
     Automation::openPopups = [] {
