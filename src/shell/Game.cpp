@@ -28,6 +28,7 @@
 #include "play/WatchAdPopupController.h"
 #include "rewards/DailyRewardsController.h"
 #include "rewards/SpinWheelController.h"
+#include "online/LeaderboardMenuController.h"
 #include "shell/TutorialsMenuController.h"
 
 namespace lx {
@@ -53,6 +54,7 @@ void RegisterGameComponents() {
     LevelEndController::Register();
     DailyRewardsController::Register();
     SpinWheelController::Register();
+    LeaderboardMenuController::Register();
 }
 
 int RunGame(App& app) {
