@@ -6,7 +6,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/App.h"
 #include "platform/CanvasGroup.h"
+#include "platform/Clipboard.h"
 #include "platform/Clock.h"
 #include "platform/EventSystem.h"
 #include "platform/FilePreferenceStore.h"
@@ -18,6 +20,7 @@
 #include "platform/Node.h"
 #include "platform/Scene.h"
 #include "platform/Text.h"
+#include "platform/UrlOpener.h"
 
 namespace lx {
 
@@ -51,7 +54,8 @@ bool Automation::Load(const std::string& path, std::string& error) {
 bool Automation::LoadText(const std::string& text, std::string& error) {
     static const std::vector<std::string> verbs = {"wait", "tap", "type", "key", "clock", "expect",
                                                    "expect-screen", "expect-global", "screenshot", "dump", "open", "quit",
-                                                   "expect-absent", "disk", "text"};
+                                                   "expect-absent", "disk", "text", "focus", "expect-link",
+                                                   "expect-clipboard"};
     std::istringstream in(text);
     std::string raw;
     int lineNo = 0;
@@ -95,6 +99,10 @@ bool Automation::LoadText(const std::string& text, std::string& error) {
                 error = "script line " + std::to_string(lineNo) + ": wait wants 0 to 86400 seconds, got " + c.arg;
                 return false;
             }
+        }
+        if (c.verb == "focus" && c.arg != "lost" && c.arg != "gained") {
+            error = "script line " + std::to_string(lineNo) + ": focus wants lost or gained";
+            return false;
         }
         if (c.verb == "disk" && c.arg != "full" && c.arg != "readonly" && c.arg != "ok") {
             error = "script line " + std::to_string(lineNo) + ": disk wants full, readonly or ok";
@@ -266,6 +274,26 @@ bool Automation::Run(const Command& c) {
         std::ofstream out(c.arg);
         if (!out) return Fail(c, "cannot write " + c.arg);
         out << Dump().dump(2) << "\n";
+        return true;
+    }
+    if (c.verb == "focus") {
+        App::Instance().NotifyFocus(c.arg == "gained");
+        return true;
+    }
+    if (c.verb == "expect-link") {
+        // "expect-link N URL": exactly N links opened so far, the last being URL (N alone: none
+        // or only that many).
+        const auto& opened = UrlOpener::Opened();
+        size_t sp = c.arg.find(' ');
+        std::string count = c.arg.substr(0, sp), url = sp == std::string::npos ? "" : c.arg.substr(sp + 1);
+        if (std::to_string(opened.size()) != count)
+            return Fail(c, std::to_string(opened.size()) + " links opened" +
+                               (opened.empty() ? std::string() : ", last " + opened.back()));
+        if (!url.empty() && opened.back() != url) return Fail(c, "last link is " + opened.back());
+        return true;
+    }
+    if (c.verb == "expect-clipboard") {
+        if (Clipboard::Text() != c.arg) return Fail(c, "clipboard holds \"" + Clipboard::Text() + "\"");
         return true;
     }
     if (c.verb == "open") {

@@ -4,6 +4,7 @@
 
 #include "ads/AdNetworkController.h"
 #include "flows/LevelEndController.h"
+#include "flows/LevelEndRules.h"
 #include "online/BackendConnectionController.h"
 #include "platform/Config.h"
 #include "platform/Log.h"
@@ -55,6 +56,8 @@ void PlayServices::InitLevelEnd(bool showEffects) {
     if (auto* levelEnd = LevelEndController::Instance()) levelEnd->Init(showEffects);
     else LogInfo() << "play: no level-end screen to start (Init " << (showEffects ? "true" : "false") << ")";
 }
+
+void PlayServices::MarkLevelEndPending() { LevelEndRules::MarkCompletionPending(); }
 
 void PlayServices::WriteToLeaderboard() {
     // Not awaited: the result only reaches the log.

@@ -29,6 +29,8 @@
 #include "rewards/DailyRewardsController.h"
 #include "rewards/SpinWheelController.h"
 #include "online/LeaderboardMenuController.h"
+#include "shell/MainMenuController.h"
+#include "shell/SettingsMenuController.h"
 #include "shell/TutorialsMenuController.h"
 
 namespace lx {
@@ -55,6 +57,8 @@ void RegisterGameComponents() {
     DailyRewardsController::Register();
     SpinWheelController::Register();
     LeaderboardMenuController::Register();
+    MainMenuController::Register();
+    SettingsMenuController::Register();
 }
 
 int RunGame(App& app) {
