@@ -9,6 +9,9 @@
 #include "platform/Scene.h"
 #include "services/AnalyticsManager.h"
 #include "services/LocalNotificationManager.h"
+#include "promo/GDPRManager.h"
+#include "promo/GdprScript.h"
+#include "promo/GdprTermsAndPrivacyLinkScript.h"
 #include "services/RemoteConfigController.h"
 #include "shell/AnimationAlertObserver.h"
 #include "shell/GameManager.h"
@@ -47,6 +50,9 @@ void RegisterGameComponents() {
     AnalyticsManager::Register();
     RemoteConfigController::Register();
     LocalNotificationManager::Register();
+    GDPRManager::Register();
+    GdprScript::Register();
+    GdprTermsAndPrivacyLinkScript::Register();
     // Each screen's controller registers its component type for the layout templates.
     MainGameController::Register();
     MainGameButton::Register();
