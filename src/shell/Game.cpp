@@ -30,6 +30,8 @@
 #include "play/ShowHintDialog.h"
 #include "play/WatchAdPopupController.h"
 #include "rewards/DailyRewardsController.h"
+#include "rewards/InAppReviewManager.h"
+#include "rewards/ShopMenuController.h"
 #include "rewards/SpinWheelController.h"
 #include "online/LeaderboardMenuController.h"
 #include "shell/MainMenuController.h"
@@ -63,6 +65,7 @@ void RegisterGameComponents() {
     DailyRewardsController::Register();
     SpinWheelController::Register();
     LeaderboardMenuController::Register();
+    ShopMenuController::Register();
     MainMenuController::Register();
     SettingsMenuController::Register();
 }
@@ -73,6 +76,7 @@ int RunGame(App& app) {
     GlobalData::ResetRuntime();  // developer mode is read from the configuration just loaded
     RegisterGameComponents();
     AdManager::Init();
+    InAppReviewManager::Instance();  // asks for the review information at start-up
 
     Automation::currentScreen = [] { return UIManager::CurrentScreenName(); };
     Automation::openPopups = [] {
