@@ -33,6 +33,8 @@
 #include "play/ShowHintDialog.h"
 #include "play/WatchAdPopupController.h"
 #include "rewards/DailyRewardsController.h"
+#include "rewards/InAppReviewManager.h"
+#include "rewards/ShopMenuController.h"
 #include "rewards/SpinWheelController.h"
 #include "shell/MainMenuController.h"
 #include "shell/SettingsMenuController.h"
@@ -67,6 +69,7 @@ void RegisterGameComponents() {
     LevelEndController::Register();
     DailyRewardsController::Register();
     SpinWheelController::Register();
+    ShopMenuController::Register();
     MainMenuController::Register();
     SettingsMenuController::Register();
 }
@@ -77,6 +80,7 @@ int RunGame(App& app) {
     GlobalData::ResetRuntime();  // developer mode is read from the configuration just loaded
     RegisterGameComponents();
     AdManager::Init();
+    InAppReviewManager::Instance();  // asks for the review information at start-up
 
     Automation::currentScreen = [] { return UIManager::CurrentScreenName(); };
     Automation::openPopups = [] {
