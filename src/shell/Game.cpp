@@ -37,6 +37,7 @@
 #include "rewards/InAppReviewManager.h"
 #include "rewards/ShopMenuController.h"
 #include "rewards/SpinWheelController.h"
+#include "online/LeaderboardMenuController.h"
 #include "shell/MainMenuController.h"
 #include "shell/SettingsMenuController.h"
 #include "shell/TutorialsMenuController.h"
@@ -71,6 +72,7 @@ void RegisterGameComponents() {
     LevelsMenuController::Register();
     DailyRewardsController::Register();
     SpinWheelController::Register();
+    LeaderboardMenuController::Register();
     ShopMenuController::Register();
     MainMenuController::Register();
     SettingsMenuController::Register();
