@@ -29,6 +29,8 @@
 #include "play/MainGameController.h"
 #include "play/ShowHintDialog.h"
 #include "play/WatchAdPopupController.h"
+#include "flows/HardLevelsEndMenuController.h"
+#include "flows/HardLevelsOfferMenuController.h"
 #include "rewards/DailyRewardsController.h"
 #include "rewards/InAppReviewManager.h"
 #include "rewards/ShopMenuController.h"
@@ -64,6 +66,8 @@ void RegisterGameComponents() {
     DailyRewardsController::Register();
     SpinWheelController::Register();
     ShopMenuController::Register();
+    HardLevelsOfferMenuController::Register();
+    HardLevelsEndMenuController::Register();
     MainMenuController::Register();
     SettingsMenuController::Register();
 }
