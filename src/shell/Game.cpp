@@ -36,6 +36,7 @@
 #include "rewards/InAppReviewManager.h"
 #include "rewards/ShopMenuController.h"
 #include "rewards/SpinWheelController.h"
+#include "online/LeaderboardMenuController.h"
 #include "shell/MainMenuController.h"
 #include "shell/SettingsMenuController.h"
 #include "shell/TutorialsMenuController.h"
@@ -67,6 +68,7 @@ void RegisterGameComponents() {
     LevelsMenuController::Register();
     DailyRewardsController::Register();
     SpinWheelController::Register();
+    LeaderboardMenuController::Register();
     ShopMenuController::Register();
     HardLevelsOfferMenuController::Register();
     HardLevelsEndMenuController::Register();
