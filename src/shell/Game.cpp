@@ -30,6 +30,8 @@
 #include "play/MainGameController.h"
 #include "play/ShowHintDialog.h"
 #include "play/WatchAdPopupController.h"
+#include "flows/HardLevelsEndMenuController.h"
+#include "flows/HardLevelsOfferMenuController.h"
 #include "rewards/DailyRewardsController.h"
 #include "rewards/InAppReviewManager.h"
 #include "rewards/ShopMenuController.h"
@@ -68,6 +70,8 @@ void RegisterGameComponents() {
     SpinWheelController::Register();
     LeaderboardMenuController::Register();
     ShopMenuController::Register();
+    HardLevelsOfferMenuController::Register();
+    HardLevelsEndMenuController::Register();
     MainMenuController::Register();
     SettingsMenuController::Register();
 }
