@@ -5,6 +5,9 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <chrono>
 #include <cmath>
 
@@ -19,6 +22,7 @@
 #include "platform/Paths.h"
 #include "platform/Random.h"
 #include "platform/Renderer.h"
+#include "platform/Resources.h"
 #include "platform/Routine.h"
 #include "platform/Scene.h"
 #include "platform/SceneRenderer.h"
@@ -46,6 +50,12 @@ App& App::Instance() {
 
 bool App::Init(const AppOptions& options, std::string& error) {
     _options = options;
+#ifdef __GLIBC__
+    // Pictures are rasterised on large float canvases that live for a moment. A fixed mapping
+    // threshold keeps those out of the heap (glibc would otherwise raise it after the first
+    // free and let every later canvas grow the heap for good).
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
     if (!options.dataDir.empty()) Paths::SetDataDir(options.dataDir);
     if (options.headless) {
         // Offscreen still offers GL renderers through EGL; the software one is the fallback.
@@ -228,11 +238,13 @@ void App::SleepUntilDue() {
 }
 
 void App::UpdatePhase() {
+    Fonts::TrimCache();  // text that shrank to fit opened many sizes while it was laid out
     ThreadDispatcher::Drain();
     Scene::UpdateComponents();
     RoutineRunner::Tick();
     Tweens::Tick(Time::DeltaTime(), Time::UnscaledDeltaTime());
     Scene::FlushDestroyed();
+    Resources::RunDeferredUnload();
 }
 
 void App::StepVirtualFrame(float dt) {
@@ -281,7 +293,9 @@ void App::Quit(int exitCode) {
 }
 
 void App::Shutdown() {
-    LogInfo() << "app: " << _frames << " frames, " << _drawn << " drawn (" << _fullDrawn << " whole)";
+    LogInfo() << "app: " << _frames << " frames, " << _drawn << " drawn (" << _fullDrawn << " whole); "
+              << Resources::CachedCount() << " pictures cached (" << Resources::CachedBytes() / 1024 << " KiB), "
+              << Fonts::OpenCount() << " fonts open";
     if (onQuit) { auto q = onQuit; onQuit = nullptr; q(); }
     Scene::Reset();
     Tweens::KillAll();
