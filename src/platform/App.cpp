@@ -50,12 +50,7 @@ App& App::Instance() {
 
 bool App::Init(const AppOptions& options, std::string& error) {
     _options = options;
-#ifdef __GLIBC__
-    // Pictures are rasterised on large float canvases that live for a moment. A fixed mapping
-    // threshold keeps those out of the heap (glibc would otherwise raise it after the first
-    // free and let every later canvas grow the heap for good).
-    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
-#endif
+    TuneAllocator();
     if (!options.dataDir.empty()) Paths::SetDataDir(options.dataDir);
     if (options.headless) {
         // Offscreen still offers GL renderers through EGL; the software one is the fallback.
@@ -103,6 +98,15 @@ bool App::Init(const AppOptions& options, std::string& error) {
     _lastCounter = SDL_GetPerformanceCounter();
     _running = true;
     return true;
+}
+
+void App::TuneAllocator() {
+#ifdef __GLIBC__
+    // Pictures are rasterised on large float canvases that live for a moment. A fixed mapping
+    // threshold keeps those out of the heap (glibc would otherwise raise it after the first
+    // free and let every later canvas grow the heap for good).
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
 }
 
 double App::SecondsUntilDue() {
@@ -278,6 +282,8 @@ int App::Run() {
         }
         Quit(_exitCode);
     }
+    // Show the scene as it was built (the splash) before the first update does its work.
+    if (!_options.headless && _running) Render();
     while (_running) {
         Frame();
         if (!_options.headless && _running) SleepUntilDue();

@@ -196,6 +196,15 @@ void Fonts::TrimCache(size_t keep) {
     }
 }
 
+void Fonts::FlushGlyphCaches() {
+    std::lock_guard lock(g_mutex);
+    // SDL_ttf keeps up to 256 rendered glyphs a font; colour emoji are large bitmaps, and every
+    // picture brings new ones. Setting the same size empties a font's cache.
+    for (auto& [key, f] : g_fonts)
+        if (f.font) TTF_SetFontSize(f.font, key.second);
+    if (g_emoji) TTF_SetFontSize(g_emoji, kEmojiStrike);
+}
+
 size_t Fonts::OpenCount() {
     std::lock_guard lock(g_mutex);
     return g_fonts.size();

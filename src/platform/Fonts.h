@@ -42,6 +42,8 @@ public:
     // a font pointer is good until then).
     static void TrimCache(size_t keep = 16);
     static size_t OpenCount();
+    // Empties every open font's rendered-glyph cache (between screens and levels).
+    static void FlushGlyphCaches();
 };
 
 }  // namespace lx

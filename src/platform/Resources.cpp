@@ -205,6 +205,7 @@ void Resources::UnloadUnusedAssets() {
         else ++it;
     }
     Fonts::TrimCache();
+    Fonts::FlushGlyphCaches();
 #ifdef __GLIBC__
     malloc_trim(0);  // hand the freed pages back: a closed screen's pictures are gone for good
 #endif
