@@ -28,7 +28,9 @@
 #include "platform/SceneRenderer.h"
 #include "platform/ThreadDispatcher.h"
 #include "platform/Tween.h"
+#include "platform/Clipboard.h"
 #include "platform/UrlOpener.h"
+#include "platform/WebMainLoop.h"
 
 namespace lx {
 
@@ -41,6 +43,25 @@ constexpr double kMaxStep = 0.1;
 constexpr double kHeartbeat = 1.0;
 // A change covering more of the canvas than this is cheaper drawn whole.
 constexpr double kFullFrameShare = 0.5;
+
+// SDL's own messages are diagnostics unless SDL calls them warnings or errors.
+void SdlToLog(void*, int, SDL_LogPriority priority, const char* message) {
+    Log::Level level = priority >= SDL_LOG_PRIORITY_ERROR ? Log::Level::Error
+                       : priority == SDL_LOG_PRIORITY_WARN ? Log::Level::Warning
+                                                           : Log::Level::Debug;
+    Log::Write(level, std::string("SDL: ") + message);
+}
+
+// A desktop run with nowhere to show its window would otherwise run windowless, unseen.
+bool NoDisplay() {
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+    auto set = [](const char* name) { const char* v = SDL_getenv(name); return v && *v; };
+    return !set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("SDL_VIDEODRIVER");
+#else
+    return false;
+#endif
+}
+
 }  // namespace
 
 App& App::Instance() {
@@ -51,13 +72,21 @@ App& App::Instance() {
 bool App::Init(const AppOptions& options, std::string& error) {
     _options = options;
     TuneAllocator();
+    Log::SetVerbose(options.verbose);
+    if (!options.headless && NoDisplay()) {
+        error = "no display to open a window on (DISPLAY and WAYLAND_DISPLAY are unset); use --headless for runs without one";
+        return false;
+    }
     if (!options.dataDir.empty()) Paths::SetDataDir(options.dataDir);
+    if (!Log::OpenFile(Paths::InData("lexorra.log"))) LogWarning() << "cannot write the log file in " << Paths::DataDir();
+    SDL_LogSetOutputFunction(SdlToLog, nullptr);
     if (options.headless) {
         // Offscreen still offers GL renderers through EGL; the software one is the fallback.
         SDL_SetHint(SDL_HINT_VIDEODRIVER, SDL_getenv("SDL_VIDEODRIVER") ? SDL_getenv("SDL_VIDEODRIVER") : "offscreen");
         if (!SDL_getenv("SDL_AUDIODRIVER")) SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
         WallClock::UseVirtualTime(true);
         UrlOpener::SetRecordOnly(true);
+        Clipboard::SetRecordOnly(true);
     }
     if (!options.now.empty()) WallClock::Set(*DateTime::ParseIso(options.now));
     if (options.seed) {
@@ -120,7 +149,8 @@ void App::PumpEvents() {
         switch (e.type) {
             case SDL_QUIT: Quit(0); break;
             case SDL_WINDOWEVENT:
-                if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && onFocusLost) onFocusLost();
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) NotifyFocus(false);
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) NotifyFocus(true);
                 if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_EXPOSED ||
                     e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || e.window.event == SDL_WINDOWEVENT_RESTORED ||
                     e.window.event == SDL_WINDOWEVENT_SHOWN) {
@@ -272,6 +302,9 @@ bool App::ScreenshotNow(const std::string& path, std::string& error) {
 }
 
 int App::Run() {
+#ifdef __EMSCRIPTEN__
+    return RunWebMainLoop(*this);  // the page drives frames; this returns at once
+#endif
     if (!_options.screenshot.empty()) {
         // Settle a few frames (enable animations, first layout), then save one picture.
         for (int i = 0; i < 3 && _running; ++i) Frame();
@@ -290,6 +323,11 @@ int App::Run() {
     }
     Shutdown();
     return _exitCode;
+}
+
+void App::NotifyFocus(bool gained) {
+    if (!gained && onFocusLost) onFocusLost();
+    applicationPause.Invoke(!gained);
 }
 
 void App::Quit(int exitCode) {

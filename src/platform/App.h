@@ -7,6 +7,7 @@
 #include "platform/AppOptions.h"
 #include "platform/Automation.h"
 #include "platform/DisplayList.h"
+#include "platform/Event.h"
 
 namespace lx {
 
@@ -56,6 +57,10 @@ public:
     std::function<void()> onQuit;          // before shutdown: flush state
     std::function<void()> onFocusLost;     // the player may just close the window: flush state
     std::function<void()> onFrame;         // after updates, before render (play-time, services)
+    // The game's pause and resume: true when the window loses focus (the player went to the
+    // browser or mail app), false when it comes back. Screens subscribe; the harness drives it.
+    Event<bool> applicationPause;
+    void NotifyFocus(bool gained);
 
 private:
     void PumpEvents();

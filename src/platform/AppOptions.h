@@ -9,6 +9,7 @@ namespace lx {
 struct AppOptions {
     bool headless = false;
     bool demo = false;        // the engine demo screen instead of the game
+    bool verbose = false;     // every log line on the console, not only warnings and errors
     std::string dataDir;
     std::string now;          // ISO local date-time for the wall clock
     std::optional<uint64_t> seed;

@@ -844,6 +844,8 @@ Routine MainGameController::LevelCleared() {
                                                       GlobalData::LevelClearReward));
         if (mode != M::HardLevelsRewarded) GlobalData::RemoveSkipUsedForCurrentLevel(GetLevelKey());
         UpdatePlayerStars();
+        // Paid now, counted by the level end: remembered so a relaunch before it settles the level.
+        if (mode != M::HardLevelsRewarded) PlayServices::MarkLevelEndPending();
     }
     ChangeTextWinColor();
     co_await Wait(0.4);

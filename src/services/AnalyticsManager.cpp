@@ -129,8 +129,8 @@ void AnalyticsManager::LogAdImpression(const std::string& adPlatform, const std:
 void AnalyticsManager::Write(const std::string& name, const std::vector<Parameter>& parameters, const char* channel) {
     try {
         nlohmann::json params = nlohmann::json::object();
-        for (auto& [key, value] : parameters)
-            std::visit([&](auto&& v) { params[key] = v; }, value);
+        for (const Parameter& p : parameters)  // no structured binding: clang 14 cannot capture one
+            std::visit([&](auto&& v) { params[p.first] = v; }, p.second);
         nlohmann::json line = {{"name", name}, {"params", params}, {"time", WallClock::Now().ToIso()}};
         if (channel) line["channel"] = channel;
         Queue().Append(std::move(line));
