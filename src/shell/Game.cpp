@@ -30,10 +30,13 @@
 #include "play/MainGameController.h"
 #include "play/ShowHintDialog.h"
 #include "play/WatchAdPopupController.h"
+#include "flows/HardLevelsEndMenuController.h"
+#include "flows/HardLevelsOfferMenuController.h"
 #include "rewards/DailyRewardsController.h"
 #include "rewards/InAppReviewManager.h"
 #include "rewards/ShopMenuController.h"
 #include "rewards/SpinWheelController.h"
+#include "online/LeaderboardMenuController.h"
 #include "shell/MainMenuController.h"
 #include "shell/SettingsMenuController.h"
 #include "shell/TutorialsMenuController.h"
@@ -65,7 +68,10 @@ void RegisterGameComponents() {
     LevelsMenuController::Register();
     DailyRewardsController::Register();
     SpinWheelController::Register();
+    LeaderboardMenuController::Register();
     ShopMenuController::Register();
+    HardLevelsOfferMenuController::Register();
+    HardLevelsEndMenuController::Register();
     MainMenuController::Register();
     SettingsMenuController::Register();
 }
