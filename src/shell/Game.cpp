@@ -30,6 +30,7 @@
 #include "play/MainGameController.h"
 #include "play/ShowHintDialog.h"
 #include "play/WatchAdPopupController.h"
+#include "flows/DailyChallengeMenuController.h"
 #include "flows/HardLevelsEndMenuController.h"
 #include "flows/HardLevelsOfferMenuController.h"
 #include "rewards/DailyRewardsController.h"
@@ -72,6 +73,7 @@ void RegisterGameComponents() {
     ShopMenuController::Register();
     HardLevelsOfferMenuController::Register();
     HardLevelsEndMenuController::Register();
+    DailyChallengeMenuController::Register();
     MainMenuController::Register();
     SettingsMenuController::Register();
 }
