@@ -9,7 +9,10 @@
 #include "platform/Scene.h"
 #include "services/AnalyticsManager.h"
 #include "services/LocalNotificationManager.h"
+#include "promo/CrossPromoController.h"
+#include "promo/CrossPromoScript.h"
 #include "promo/GDPRManager.h"
+#include "promo/OtherGamesMenuController.h"
 #include "promo/GdprScript.h"
 #include "promo/GdprTermsAndPrivacyLinkScript.h"
 #include "services/RemoteConfigController.h"
@@ -57,6 +60,9 @@ void RegisterGameComponents() {
     RemoteConfigController::Register();
     LocalNotificationManager::Register();
     GDPRManager::Register();
+    CrossPromoController::Register();
+    CrossPromoScript::Register();
+    OtherGamesMenuController::Register();
     GdprScript::Register();
     GdprTermsAndPrivacyLinkScript::Register();
     // Each screen's controller registers its component type for the layout templates.
