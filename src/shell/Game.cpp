@@ -35,6 +35,7 @@
 #include "play/MainGameController.h"
 #include "play/ShowHintDialog.h"
 #include "play/WatchAdPopupController.h"
+#include "flows/DailyChallengeMenuController.h"
 #include "flows/HardLevelsEndMenuController.h"
 #include "flows/HardLevelsOfferMenuController.h"
 #include "rewards/DailyRewardsController.h"
@@ -82,6 +83,7 @@ void RegisterGameComponents() {
     ShopMenuController::Register();
     HardLevelsOfferMenuController::Register();
     HardLevelsEndMenuController::Register();
+    DailyChallengeMenuController::Register();
     MainMenuController::Register();
     SettingsMenuController::Register();
 }
