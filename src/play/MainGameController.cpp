@@ -179,6 +179,7 @@ void MainGameController::Awake() {
 }
 
 void MainGameController::OnDestroy() {
+    _clearBatch.reset();
     if (_instance == this) _instance = nullptr;
 }
 
@@ -205,6 +206,7 @@ void MainGameController::OnEnable() {
 }
 
 void MainGameController::OnDisable() {
+    _clearBatch.reset();  // a clear cut short still reaches the disk, never an open batch
     RoutineRunner::Stop(_buttonBounce);
     RoutineRunner::Stop(_claimBounce);
     for (Node* n : {_hintButton, _revealButton, _claimButton, _skipButtonGO}) {
@@ -835,15 +837,15 @@ Routine MainGameController::LevelCleared() {
         auto [highest, current] = GlobalData::PlayerCurrentAndHighestLevelsInCurrentGameMode();
         if (current == highest) addCoins = true;
     }
-    {
-        // The clear reward, the skip mark's removal and the stars land in one write.
-        GlobalData::Batch batch;
-        if (mode != M::HardLevelsRewarded && addCoins)
-            GlobalData::SetBulbCounter(std::to_string(GlobalData::ParseIntLenient(GlobalData::BulbCounter()) +
-                                                      GlobalData::LevelClearReward));
-        if (mode != M::HardLevelsRewarded) GlobalData::RemoveSkipUsedForCurrentLevel(GetLevelKey());
-        UpdatePlayerStars();
-    }
+    // The clear reward, its stars and the skip mark's removal count at once, but reach the disk
+    // only with the pointer move that the level-end screen makes as it opens: a crash keeps the
+    // clear whole or not at all.
+    _clearBatch.emplace();
+    if (mode != M::HardLevelsRewarded && addCoins)
+        GlobalData::SetBulbCounter(std::to_string(GlobalData::ParseIntLenient(GlobalData::BulbCounter()) +
+                                                  GlobalData::LevelClearReward));
+    if (mode != M::HardLevelsRewarded) GlobalData::RemoveSkipUsedForCurrentLevel(GetLevelKey());
+    UpdatePlayerStars();
     ChangeTextWinColor();
     co_await Wait(0.4);
 
@@ -855,8 +857,9 @@ Routine MainGameController::LevelCleared() {
         _tutorialHand->SetActive(false);
         GlobalData::SetTutorialsCompleted(1);
     }
-    GlobalData::Prefs().Save();
     co_await Wait(1.7);
+    GlobalData::Batch handover;  // outermost now: hiding this screen below ends _clearBatch
+    _clearBatch.reset();
     MoveToLevelEndScreen();
 }
 
