@@ -1,6 +1,9 @@
 // The real play screen (template "MainGame" under the screen manager, every component live):
 // one steady frame of update + render, one frame while the extreme timer and a word-colour fade
 // run, and the cost of preparing a level (InitLevel: slots, keys, picture).
+// The retained-frame cases run as the desktop loop does (record the quads, diff them with the
+// last frame, redraw and present only the damage) in each renderer, and report process CPU
+// time (all threads, GL driver workers included) beside wall time.
 #include <SDL.h>
 #include <SDL_ttf.h>
 #include <benchmark/benchmark.h>
@@ -17,6 +20,7 @@
 #include "platform/Scene.h"
 #include "platform/SceneRenderer.h"
 #include "platform/Tween.h"
+#include "platform/TweenShortcuts.h"
 #include "play/MainGameController.h"
 #include "shell/Game.h"
 #include "shell/UIBaseBox.h"
@@ -34,13 +38,15 @@ void Step() {
 struct PlayScreen {
     Renderer renderer;
     bool ok = false;
-    PlayScreen() {
+    DisplayList shown, recorded;
+    explicit PlayScreen(const char* driver = "") {
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
         SDL_Init(SDL_INIT_VIDEO);
         TTF_Init();
         Renderer::Options o;
         o.headless = true;
-        ok = renderer.Init(o);
+        o.driver = driver;
+        ok = renderer.Init(o) && (!*driver || renderer.DriverName() == driver);
         Log::SetQuiet(true);
         PreferenceStore::SetInstance(std::make_unique<MemoryPreferenceStore>());
         Config::LoadFromJson({{"developer", {{"developerMode", false}}}});
@@ -71,6 +77,26 @@ struct PlayScreen {
         renderer.Clear();
         RenderScene(renderer, Scene::Root());
         renderer.Present();
+    }
+    // One loop frame: update, record, diff, draw the damage (or all of it). Returns the damaged
+    // area in output pixels.
+    long long RetainedFrame(bool full = false) {
+        Step();
+        renderer.BeginRecording(&recorded);
+        RenderScene(renderer, Scene::Root());
+        renderer.EndRecording();
+        long long area = renderer.CanvasPixels().Area();
+        if (full) {
+            renderer.PresentFrame(recorded, nullptr);
+        } else {
+            auto damage = ComputeDamage(shown, recorded, renderer.CanvasPixels());
+            renderer.FitDamage(recorded, damage);
+            area = 0;
+            for (auto& r : damage) area += r.Area();
+            renderer.PresentFrame(recorded, &damage);
+        }
+        shown.swap(recorded);
+        return area;
     }
     void Play(GameModes mode) {
         GlobalData::CurrentGameMode = mode;
@@ -110,8 +136,42 @@ void BM_PrepareLevel(benchmark::State& state) {
     }
 }
 
+// The attention bounce of the claim button, kept going without a pause.
+void BounceClaimButton() {
+    Node* claim = Scene::Root().FindDeep("RewardBulbsButton");
+    if (claim && !Tweens::IsTweening(claim)) DOPunchScale(claim, {0.25f, 0.25f}, 0.99f, 5, 1)->SetEase(Ease::OutQuint, 2.5f, 0.75f);
+}
+
+void RetainedCase(benchmark::State& state, const char* driver, int mode) {
+    PlayScreen s(driver);
+    if (!s.ok) { state.SkipWithError("renderer unavailable"); return; }
+    RoutineRunner::Reset();  // no attention loops of its own: the case decides what moves
+    s.RetainedFrame(true);
+    double pixels = 0;
+    for (auto _ : state) {
+        if (mode == 1) BounceClaimButton();
+        pixels += double(s.RetainedFrame(mode == 0));
+    }
+    state.counters["redrawn_px"] = benchmark::Counter(pixels / double(state.iterations()));
+    state.SetLabel(s.renderer.DriverName());
+}
+
+// The whole screen redrawn and presented.
+void BM_RetainedFullFrame(benchmark::State& state, const char* driver) { RetainedCase(state, driver, 0); }
+// One bouncing button: only its rectangles are redrawn.
+void BM_RetainedBounceFrame(benchmark::State& state, const char* driver) { RetainedCase(state, driver, 1); }
+// Nothing moved: the update, the record and the diff, nothing drawn (a wake-up's cost).
+void BM_RetainedStillFrame(benchmark::State& state, const char* driver) { RetainedCase(state, driver, 2); }
+
 }  // namespace
 
+BENCHMARK_CAPTURE(BM_RetainedFullFrame, software, "software")->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(BM_RetainedFullFrame, opengl, "opengl")->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(BM_RetainedFullFrame, opengles2, "opengles2")->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(BM_RetainedBounceFrame, software, "software")->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(BM_RetainedBounceFrame, opengl, "opengl")->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(BM_RetainedBounceFrame, opengles2, "opengles2")->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(BM_RetainedStillFrame, software, "software")->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_PlayScreenFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlayScreenFrameExtremeTimer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PrepareLevel)->Unit(benchmark::kMillisecond);

@@ -2,6 +2,7 @@
 
 #include "ServerLog.h"
 #include "api/Api.h"
+#include "api/ServicesApi.h"
 
 #include <httplib.h>
 
@@ -61,7 +62,16 @@ Server::Server(ServerOptions options) : _options(std::move(options)) {
         });
     }
     InstallRoutes(http, *_api);
+    const std::string remoteConfig =
+        _options.remoteConfigFile.empty() ? _options.dataDir + "/remote-config.json" : _options.remoteConfigFile;
+    _services.reset(new ServiceContent{RemoteValues(remoteConfig), GeoLookup(_options.geoipCountry, _options.geoipCity),
+                                       _options.promoDir.empty() ? _options.dataDir + "/promo" : _options.promoDir,
+                                       _options.trustProxy});
+    _services->remoteValues.Reload();
+    InstallServiceRoutes(http, *_api, *_services);
 }
+
+void Server::ReloadRemoteConfig() { _services->remoteValues.Reload(); }
 
 Server::~Server() = default;
 

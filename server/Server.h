@@ -11,6 +11,7 @@ namespace lx::server {
 
 class Storage;
 struct ApiContext;
+struct ServiceContent;
 
 // The backend process: storage, the API and the HTTP listener.
 class Server {
@@ -20,11 +21,13 @@ public:
     int Bind();        // returns the bound port, or -1
     bool Serve();      // blocks until Stop
     void Stop();
+    void ReloadRemoteConfig();  // SIGHUP
 
 private:
     ServerOptions _options;
     std::unique_ptr<Storage> _storage;
     std::unique_ptr<ApiContext> _api;
+    std::unique_ptr<ServiceContent> _services;
     std::unique_ptr<httplib::Server> _http;
 };
 

@@ -22,6 +22,8 @@ const char* ServerOptions::Usage() {
            "                      [--config FILE] [--session-lifetime SECONDS] [--refresh-lifetime SECONDS]\n"
            "                      [--threads N] [--db-connections N] [--rate-limit PER_SECOND]\n"
            "                      [--auth-rate-limit PER_SECOND] [--port-file FILE] [--log-level debug|info|warn|error]\n"
+           "                      [--remote-config FILE] [--promo-dir DIR] [--geoip FILE] [--geoip-city FILE]\n"
+           "                      [--trust-proxy ADDRESS]\n"
            "  --database  a SQLite file path or postgresql://user@host:port/db (default: DIR/lexorra.db)\n"
            "  secrets: LEXORRA_SERVER_KEY and LEXORRA_SIGNING_KEY, or \"server_key\" / \"signing_key\" in the\n"
            "  config file (default DIR/server.json); missing ones are generated into DIR/secrets.json (0600).\n";
@@ -97,6 +99,11 @@ std::optional<std::string> ServerOptions::Parse(int argc, char** argv, ServerOpt
         else if (a == "--server-key") { o.serverKey = v; keyFromArgs = true; }
         else if (a == "--config") o.configFile = v;
         else if (a == "--port-file") o.portFile = v;
+        else if (a == "--remote-config") o.remoteConfigFile = v;
+        else if (a == "--promo-dir") o.promoDir = v;
+        else if (a == "--geoip") o.geoipCountry = v;
+        else if (a == "--geoip-city") o.geoipCity = v;
+        else if (a == "--trust-proxy") o.trustProxy = v;
         else if (a == "--log-level") {
             if (!ServerLog::Parse(v)) return "--log-level wants debug, info, warn or error";
             o.logLevel = v;

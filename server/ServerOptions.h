@@ -25,6 +25,11 @@ struct ServerOptions {
     double authRateLimit = 20;  // sign-ins per second per client address; 0 = off
     size_t maxBodyBytes = 16 * 1024;
     std::string logLevel = "info";
+    std::string remoteConfigFile;  // empty: <data dir>/remote-config.json
+    std::string promoDir;          // empty: <data dir>/promo
+    std::string geoipCountry = "/usr/share/GeoIP/GeoIP.dat";
+    std::string geoipCity;         // a city database adds regions
+    std::string trustProxy;        // address of a reverse proxy whose X-Forwarded-For is believed
 
     // Parses argv, then fills the rest from the environment and the config file. Returns an
     // error text (and prints nothing) when the arguments are wrong; "help" for --help.

@@ -32,6 +32,7 @@ int main(int argc, char** argv) {
     sigemptyset(&signals);
     sigaddset(&signals, SIGTERM);
     sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
@@ -54,7 +55,8 @@ int main(int argc, char** argv) {
     }
     std::thread waiter([&] {
         int sig = 0;
-        sigwait(&signals, &sig);
+        // SIGHUP re-reads the operator's remote configuration; the others stop.
+        while (sigwait(&signals, &sig) == 0 && sig == SIGHUP) server->ReloadRemoteConfig();
         LogInfo("shutting down", {{"signal", sig == SIGTERM ? "SIGTERM" : "SIGINT"}});
         server->Stop();
     });

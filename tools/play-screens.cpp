@@ -25,6 +25,7 @@
 #include "shell/Game.h"
 #include "shell/GeneralPopupController.h"
 #include "shell/UIManager.h"
+#include "OffscreenShots.h"
 #include "state/GlobalData.h"
 
 using namespace lx;
@@ -48,44 +49,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: play-screens OUTDIR\n");
         return 2;
     }
-    std::string out = argv[1];
-    std::filesystem::create_directories(out);
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-    SDL_Init(SDL_INIT_VIDEO);
-    TTF_Init();
-    Renderer renderer;
-    Renderer::Options options;
-    options.headless = true;
-    if (!renderer.Init(options)) {
-        std::fprintf(stderr, "play-screens: no renderer\n");
-        return 1;
-    }
-    Log::SetQuiet(true);
-    PreferenceStore::SetInstance(std::make_unique<MemoryPreferenceStore>());
-    Config::LoadFromJson({{"developer", {{"developerMode", false}}}});
-    GlobalData::ResetRuntime();
+    tools::OffscreenShots shots;
+    if (!shots.Start("play-screens", argv[1])) return 1;
     GlobalData::SetTutorialsCompleted(1);
     GlobalData::SetWordPetalsTutorialCompleted(1);
     GlobalData::SetPlayerSessionCount(1);
     GlobalData::SetBulbCounter("240");
-    Scene::Root().StretchToParent();
-    RegisterGameComponents();
-    Layout::Instantiate("UIManager", &Scene::Root())->StretchToParent();
-    RunFor(1);
+    shots.BuildScreens();
 
-    int failures = 0;
-    auto shot = [&](const std::string& name) {
-        renderer.Clear();
-        RenderScene(renderer, Scene::Root());
-        std::string path = out + "/" + name + ".png";
-        if (!renderer.Screenshot(path)) {
-            std::fprintf(stderr, "play-screens: cannot write %s\n", path.c_str());
-            ++failures;
-        } else {
-            std::printf("%s\n", path.c_str());
-        }
-        renderer.Present();
-    };
+    auto shot = [&](const std::string& name) { shots.Shot(name); };
     using M = GameModes;
     Play(M::Lexorra, [] { GlobalData::SetPlayerLexorraLevel("93"); GlobalData::SetPlayerCurrentLexorraLevel("93"); });
     shot("main-two-rows");
@@ -132,7 +104,5 @@ int main(int argc, char** argv) {
     Play(M::WordPetals, [] { GlobalData::SetPlayerWordPetalsLevel("1"); GlobalData::SetPlayerCurrentWordPetalsLevel("1"); }, 1.2);
     shot("word-petals-tutorial");
 
-    Scene::Reset();
-    renderer.Shutdown();
-    return failures ? 1 : 0;
+    return shots.Finish();
 }

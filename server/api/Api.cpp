@@ -1,6 +1,7 @@
 #include "api/Api.h"
 
 #include "ServerLog.h"
+#include "api/ApiSupport.h"
 #include "api/Validation.h"
 
 #include <httplib.h>
@@ -18,54 +19,10 @@ constexpr const char* kUsernameTaken = "Username is already in use.";
 constexpr int kMaxListLimit = 100;
 constexpr size_t kMaxUserIds = 100;
 
-struct ApiError {
-    int status;
-    std::string code, message;
-};
-
-void Reply(httplib::Response& res, int status, const json& body) {
-    res.status = status;
-    res.set_content(body.dump(-1, ' ', false, json::error_handler_t::replace), "application/json");
-}
-
-void ReplyError(httplib::Response& res, const ApiError& e) {
-    Reply(res, e.status, {{"error", {{"code", e.code}, {"message", e.message}}}});
-}
-
-json Body(const httplib::Request& req) {
-    if (req.body.empty()) throw ApiError{400, "bad_request", "A JSON body is required."};
-    // The parser refuses malformed UTF-8 as well as malformed JSON.
-    auto doc = json::parse(req.body, nullptr, false);
-    if (!doc.is_object()) throw ApiError{400, "bad_request", "The body must be a JSON object."};
-    return doc;
-}
-
 std::optional<std::string> OptionalText(const json& doc, const char* key) {
     if (!doc.contains(key) || doc[key].is_null()) return std::nullopt;
     if (!doc[key].is_string()) throw ApiError{400, "bad_request", std::string("'") + key + "' must be a string."};
     return doc[key].get<std::string>();
-}
-
-std::optional<std::string> DecodeBase64(const std::string& in) {
-    if (in.empty() || in.size() % 4 != 0 || in.size() > 1024) return std::nullopt;
-    std::string out(in.size() / 4 * 3, '\0');
-    int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()), reinterpret_cast<const unsigned char*>(in.data()),
-                            static_cast<int>(in.size()));
-    if (n < 0) return std::nullopt;
-    size_t pad = (in.end()[-1] == '=') + (in.end()[-2] == '=');
-    out.resize(static_cast<size_t>(n) - pad);
-    return out;
-}
-
-// The game identifies itself with the server key as HTTP Basic user name and an empty password.
-void RequireServerKey(ApiContext& api, const httplib::Request& req) {
-    const std::string h = req.get_header_value("Authorization");
-    std::optional<std::string> creds;
-    if (h.rfind("Basic ", 0) == 0) creds = DecodeBase64(h.substr(6));
-    const std::string& key = api.options.serverKey;
-    std::string given = creds ? creds->substr(0, creds->find(':')) : "";
-    if (!creds || given.size() != key.size() || CRYPTO_memcmp(given.data(), key.data(), key.size()) != 0)
-        throw ApiError{401, "unauthenticated", "Server key invalid."};
 }
 
 std::string RequireSession(ApiContext& api, const httplib::Request& req) {
@@ -131,21 +88,6 @@ std::int64_t IntField(const json& doc, const char* key, bool required) {
         v.get<std::int64_t>() < 0 || v.get<std::int64_t>() > 9007199254740991LL)
         throw ApiError{400, "bad_request", std::string("'") + key + "' must be an integer from 0 to 2^53-1."};
     return v.get<std::int64_t>();
-}
-
-// Runs a handler, turning refusals and storage failures into JSON errors.
-template <class F>
-httplib::Server::Handler Guard(F f) {
-    return [f](const httplib::Request& req, httplib::Response& res) {
-        try {
-            f(req, res);
-        } catch (const ApiError& e) {
-            ReplyError(res, e);
-        } catch (const DbError& e) {
-            LogError("storage failure", {{"path", req.path}, {"error", e.what()}});
-            ReplyError(res, {503, "unavailable", "The service is unavailable, try again later."});
-        }
-    };
 }
 
 }  // namespace

@@ -28,6 +28,20 @@ CREATE TABLE leaderboard_records (
 );
 CREATE INDEX leaderboard_rank ON leaderboard_records (leaderboard, score, subscore, reach_key, owner_id);
 )sql",
+        // 2: analytics events, one per (install, seq) so a batch sent twice is kept once.
+        R"sql(
+CREATE TABLE analytics_events (
+  install_id TEXT NOT NULL,
+  seq BIGINT NOT NULL,
+  name TEXT NOT NULL,
+  params TEXT NOT NULL,
+  channel TEXT,
+  event_time TEXT NOT NULL,
+  receive_time BIGINT NOT NULL,
+  PRIMARY KEY (install_id, seq)
+);
+CREATE INDEX analytics_events_received ON analytics_events (receive_time);
+)sql",
     };
     return list;
 }

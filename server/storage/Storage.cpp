@@ -257,4 +257,29 @@ std::vector<LeaderboardRecord> Storage::AroundOwner(const std::string& leaderboa
     return out;
 }
 
+std::int64_t Storage::InsertEvents(const std::string& install, const std::vector<AnalyticsEvent>& events) {
+    if (events.empty()) return 0;
+    std::string sql =
+        "INSERT INTO analytics_events (install_id, seq, name, params, channel, event_time, receive_time) VALUES ";
+    std::vector<DbValue> params;
+    const std::int64_t now = NowSeconds();
+    for (size_t i = 0; i < events.size(); ++i) {
+        sql += i ? ",(?,?,?,?,?,?,?)" : "(?,?,?,?,?,?,?)";
+        const auto& e = events[i];
+        params.insert(params.end(), {install, e.seq, e.name, e.params,
+                                     e.channel.empty() ? DbValue(nullptr) : DbValue(e.channel), e.time, now});
+    }
+    sql += " ON CONFLICT (install_id, seq) DO NOTHING RETURNING seq";
+    return static_cast<std::int64_t>(Write(sql, params).size());
+}
+
+std::vector<AnalyticsEvent> Storage::Events(const std::string& install) {
+    std::vector<AnalyticsEvent> out;
+    for (const auto& r : _pool.Acquire()->Query(
+             "SELECT seq, name, params, channel, event_time FROM analytics_events WHERE install_id = ? ORDER BY seq",
+             {install}))
+        out.push_back({r.Int(0), r.Text(1), r.Text(2), r.Text(3), r.Text(4)});
+    return out;
+}
+
 }  // namespace lx::server

@@ -17,6 +17,11 @@ struct LeaderboardRecord {
     std::int64_t score = 0, subscore = 0, rank = 0, updateTime = 0;
 };
 
+struct AnalyticsEvent {
+    std::int64_t seq = 0;
+    std::string name, params, channel, time;  // params: a JSON object's text
+};
+
 enum class StoreResult { Ok, NotFound, UsernameTaken };
 
 // Everything the API keeps, behind one small interface; the same SQL runs on SQLite and
@@ -42,6 +47,10 @@ public:
                                   std::int64_t subscore);
     std::vector<LeaderboardRecord> Top(const std::string& leaderboard, int limit);
     std::vector<LeaderboardRecord> AroundOwner(const std::string& leaderboard, const std::string& ownerId, int limit);
+
+    // Keeps each (install, seq) once, in one statement; returns how many were new.
+    std::int64_t InsertEvents(const std::string& install, const std::vector<AnalyticsEvent>& events);
+    std::vector<AnalyticsEvent> Events(const std::string& install);  // by seq (tools and tests)
 
     static std::int64_t NowMicros();
 

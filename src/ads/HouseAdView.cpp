@@ -83,7 +83,10 @@ void HouseAdView::OnDestroy() {
     _keyGuard = nullptr;
 }
 
-void HouseAdView::Update() { Tick(Time::UnscaledDeltaTime()); }
+void HouseAdView::Update() {
+    Tick(Time::UnscaledDeltaTime());
+    if (!_closed) Scene::RequestUpdateIn(0);  // a playing clip and its countdown move every frame
+}
 
 void HouseAdView::Tick(float dt) {
     if (_closed) return;

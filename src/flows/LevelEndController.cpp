@@ -88,6 +88,9 @@ void LevelEndController::Awake() {
         old->GetNode()->Destroy();
     }
     _instance = this;
+    // Built at start-up before any screen shows: a level cleared but never counted (the game
+    // quit on the way here) is counted now, so the first screen opens the level after it.
+    if (R::SettlePendingCompletion()) LogInfo() << "LevelEnd: counted a level cleared before the last quit";
     Node* root = GetNode();
     auto values = Layout::Values(kTemplate);
     _animationClips = values.StringList("animationClips");
@@ -194,6 +197,11 @@ void LevelEndController::Awake() {
         confettiAnimation->GetNode()->SetActive(false);
     });
 
+    // The fireworks end on a faint frame: gone once played, back for the next level end.
+    fireworksAnimation->onEvent.AddListener([this](const std::string& name) {
+        if (name == "end") fireworksAnimation->GetNode()->SetActive(false);
+    });
+
     _flyingBulbTemplate->SetActive(false);
     _gameModeUnlockedPopupNode->SetActive(false);
     clapAnimationPanel->SetActive(false);
@@ -212,8 +220,9 @@ void LevelEndController::OnDestroy() {
 void LevelEndController::OnLevelCompleteUnlockNextLevel() {
     if (G::levelEndShownForCurrentLevel) return;
     G::levelEndShownForCurrentLevel = true;
-    G::Batch batch;  // total and pointers land in one write
+    G::Batch batch;  // total, pointers and the end of the pending record land in one write
     R::RecordCompletion();
+    R::ClearCompletionPending();
     G::Prefs().Save();
 }
 
@@ -493,7 +502,10 @@ void LevelEndController::Show() {
         _playExtremeLevelStarCounterAnimation = false;
         SetLevelEndText();
         FrameAnimation* anims[3] = {confettiAnimation, fireworksAnimation, clapSkeletalAnimation};
-        for (int i = 0; i < 3; ++i) anims[i]->Play(_animationClips[size_t(i)]);
+        for (int i = 0; i < 3; ++i) {
+            anims[i]->GetNode()->SetActive(anims[i] != confettiAnimation);  // the confetti comes with Init
+            anims[i]->Play(_animationClips[size_t(i)]);
+        }
         LevelEndMiddlePanel->SetActive(true);
         nextLevelButton->SetActive(true);
         ComingSoonMiddlePanel->SetActive(false);
@@ -533,6 +545,7 @@ void LevelEndController::EnableStarCounter(bool state) {
     _normalLevelStarCounterPanelGO->SetActive(false);
     _hardLevelStarCounterPanelGO->SetActive(false);
     _extremeLevelStarCounterPanelGO->SetActive(false);
+    if (Node* divider = LevelEndMiddlePanel->FindDeep("Divider")) divider->SetActive(state);
     if (!state) return;
     const M mode = G::CurrentGameMode;
     const std::string total = std::to_string(G::PlayerTotalNumberOfStars());

@@ -128,6 +128,39 @@ bool LevelEndRules::RecordCompletion() {
     return first;
 }
 
+namespace {
+// The cleared level's mode, doubled, plus one when it was entered through Replay; absent: none.
+constexpr const char* kPendingKey = "level_end_pending";
+}  // namespace
+
+void LevelEndRules::MarkCompletionPending() {
+    G::Prefs().SetInt(kPendingKey, int(G::CurrentGameMode) * 2 + (G::levelRestarted ? 1 : 0));
+}
+
+void LevelEndRules::ClearCompletionPending() {
+    if (G::Prefs().HasKey(kPendingKey)) G::Prefs().DeleteKey(kPendingKey);
+}
+
+bool LevelEndRules::SettlePendingCompletion() {
+    if (!G::Prefs().HasKey(kPendingKey)) return false;
+    const int pending = G::Prefs().GetInt(kPendingKey, 0);
+    const M mode = M(pending / 2);
+    const bool known = !EnumName(mode).empty() && mode != M::HardLevelsRewarded;
+    G::Batch batch;
+    if (known) {
+        const M resumed = G::CurrentGameMode;
+        const bool restarted = G::levelRestarted;
+        G::CurrentGameMode = mode;
+        G::levelRestarted = (pending % 2) != 0;
+        RecordCompletion();
+        G::CurrentGameMode = resumed;
+        G::levelRestarted = restarted;
+    }
+    ClearCompletionPending();
+    G::Prefs().Save();
+    return known;
+}
+
 void LevelEndRules::SettleOnLeaving() {
     if (G::CurrentGameMode == M::Lexorra) {
         const Ladder* ladder = LadderOf(M::Lexorra);

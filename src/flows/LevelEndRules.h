@@ -33,6 +33,13 @@ public:
     // The completion bookkeeping for CurrentGameMode (the guard is the caller's): counts a first
     // completion in GrandTotalOfLevelsPlayed and moves the mode's pointers. True on a first one.
     static bool RecordCompletion();
+    // A cleared level is paid at once but counted only when the level end opens. The play screen
+    // records the cleared level in the same write as its reward; the level end clears the record
+    // in the write that counts it; a start-up that finds one counts that level without the screen,
+    // so quitting in between neither reopens the level nor pays it twice.
+    static void MarkCompletionPending();
+    static void ClearCompletionPending();
+    static bool SettlePendingCompletion();  // true when one was settled
     // Settles the pointers before the player leaves the level flow (main mode: the highest
     // catches up with the current level; daily challenge: the day is recorded as done).
     static void SettleOnLeaving();

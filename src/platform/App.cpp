@@ -4,7 +4,12 @@
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
 #include "platform/Audio.h"
+#include "platform/Config.h"
 #include "platform/Clock.h"
 #include "platform/EventSystem.h"
 #include "platform/Fonts.h"
@@ -19,12 +24,39 @@
 #include "platform/SceneRenderer.h"
 #include "platform/ThreadDispatcher.h"
 #include "platform/Tween.h"
+#include "platform/Clipboard.h"
 #include "platform/UrlOpener.h"
+#include "platform/WebMainLoop.h"
 
 namespace lx {
 
 namespace {
 constexpr float kVirtualFrame = 1.0f / 60.0f;
+// A stall (debugger, suspend) must not jump timers further than this past a planned sleep.
+constexpr double kMaxStep = 0.1;
+// Longest sleep without an event: components that poll the wall clock in Update still see
+// it move about once a second.
+constexpr double kHeartbeat = 1.0;
+// A change covering more of the canvas than this is cheaper drawn whole.
+constexpr double kFullFrameShare = 0.5;
+
+// SDL's own messages are diagnostics unless SDL calls them warnings or errors.
+void SdlToLog(void*, int, SDL_LogPriority priority, const char* message) {
+    Log::Level level = priority >= SDL_LOG_PRIORITY_ERROR ? Log::Level::Error
+                       : priority == SDL_LOG_PRIORITY_WARN ? Log::Level::Warning
+                                                           : Log::Level::Debug;
+    Log::Write(level, std::string("SDL: ") + message);
+}
+
+// A desktop run with nowhere to show its window would otherwise run windowless, unseen.
+bool NoDisplay() {
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+    auto set = [](const char* name) { const char* v = SDL_getenv(name); return v && *v; };
+    return !set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("SDL_VIDEODRIVER");
+#else
+    return false;
+#endif
+}
 
 }  // namespace
 
@@ -35,13 +67,21 @@ App& App::Instance() {
 
 bool App::Init(const AppOptions& options, std::string& error) {
     _options = options;
+    Log::SetVerbose(options.verbose);
+    if (!options.headless && NoDisplay()) {
+        error = "no display to open a window on (DISPLAY and WAYLAND_DISPLAY are unset); use --headless for runs without one";
+        return false;
+    }
     if (!options.dataDir.empty()) Paths::SetDataDir(options.dataDir);
+    if (!Log::OpenFile(Paths::InData("lexorra.log"))) LogWarning() << "cannot write the log file in " << Paths::DataDir();
+    SDL_LogSetOutputFunction(SdlToLog, nullptr);
     if (options.headless) {
         // Offscreen still offers GL renderers through EGL; the software one is the fallback.
         SDL_SetHint(SDL_HINT_VIDEODRIVER, SDL_getenv("SDL_VIDEODRIVER") ? SDL_getenv("SDL_VIDEODRIVER") : "offscreen");
         if (!SDL_getenv("SDL_AUDIODRIVER")) SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
         WallClock::UseVirtualTime(true);
         UrlOpener::SetRecordOnly(true);
+        Clipboard::SetRecordOnly(true);
     }
     if (!options.now.empty()) WallClock::Set(*DateTime::ParseIso(options.now));
     if (options.seed) {
@@ -58,6 +98,16 @@ bool App::Init(const AppOptions& options, std::string& error) {
     _renderer = std::make_unique<Renderer>();
     Renderer::Options ro;
     ro.headless = options.headless;
+    ro.driver = options.renderer;
+    if (ro.driver.empty()) {
+        // The configuration file may choose too; the game loads it again with its own hooks.
+        Config::Load(options.config.empty() ? std::nullopt : std::optional<std::string>(options.config));
+        ro.driver = Config::GetString("renderer", "auto");
+        if (!AppOptions::IsRendererName(ro.driver)) {
+            LogError() << "config: renderer \"" << ro.driver << "\" is not auto, software, opengl or opengles2";
+            ro.driver = "auto";
+        }
+    }
     ro.width = options.windowWidth;
     ro.height = options.windowHeight;
     if (!_renderer->Init(ro)) {
@@ -74,9 +124,9 @@ bool App::Init(const AppOptions& options, std::string& error) {
     return true;
 }
 
-bool App::SomethingAnimates() const {
-    return Tweens::PlayingCount() > 0 || RoutineRunner::RunningCount() > 0 || ThreadDispatcher::Pending() > 0 ||
-           Http::InFlight() > 0;
+double App::SecondsUntilDue() {
+    if (ThreadDispatcher::Pending() > 0) return 0;
+    return std::min({RoutineRunner::SecondsUntilDue(), Tweens::SecondsUntilDue(), Scene::TakeUpdateRequest()});
 }
 
 void App::PumpEvents() {
@@ -85,8 +135,11 @@ void App::PumpEvents() {
         switch (e.type) {
             case SDL_QUIT: Quit(0); break;
             case SDL_WINDOWEVENT:
-                if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && onFocusLost) onFocusLost();
-                if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_EXPOSED) {
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) NotifyFocus(false);
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) NotifyFocus(true);
+                if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                    e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || e.window.event == SDL_WINDOWEVENT_RESTORED ||
+                    e.window.event == SDL_WINDOWEVENT_SHOWN) {
                     _renderer->UpdateViewport();
                     _forceRedraw = true;
                 }
@@ -130,7 +183,8 @@ void App::Frame() {
         uint64_t now = SDL_GetPerformanceCounter();
         dt = float(double(now - _lastCounter) / double(SDL_GetPerformanceFrequency()));
         _lastCounter = now;
-        dt = std::clamp(dt, 0.0f, 0.1f);  // a stall (debugger, suspend) must not jump timers
+        dt = std::clamp(dt, 0.0f, float(std::max(kMaxStep, _sleptFor + kMaxStep)));
+        _sleptFor = 0;
     }
     Time::Advance(dt);
     PumpEvents();
@@ -146,17 +200,61 @@ void App::Frame() {
     if (onFrame) onFrame();
     EventSystem::EndFrame();
 
-    bool dirty = Node::ConsumeSceneDirty() || _forceRedraw || SomethingAnimates();
-    _busy = dirty;
+    Node::ConsumeSceneDirty();
     // Headless runs draw only when a picture is asked for (screenshot), so scripts stay fast.
-    if (dirty && !_options.headless) {
-        _renderer->Clear();
-        RenderScene(*_renderer, Scene::Root());
-        _renderer->Present();
-        _forceRedraw = false;
-        ++_drawn;
-    }
+    int drawnBefore = _drawn;
+    if (!_options.headless) Render();
+    // A frame that changed the picture often has a follow-up (a press, then its release).
+    _busy = _drawn != drawnBefore;
     ++_frames;
+}
+
+void App::Render() {
+    _renderer->BeginRecording(&_recorded);
+    RenderScene(*_renderer, Scene::Root());
+    _renderer->EndRecording();
+    const PixelRect canvas = _renderer->CanvasPixels();
+    bool full = _forceRedraw;
+    if (!full) {
+        _lastDamage = ComputeDamage(_shown, _recorded, canvas);
+        _renderer->FitDamage(_recorded, _lastDamage);
+        long long area = 0;
+        for (auto& r : _lastDamage) area += r.Area();
+        full = double(area) > kFullFrameShare * double(canvas.Area());
+    }
+    if (full) {
+        _lastDamage = {canvas};
+        _renderer->PresentFrame(_recorded, nullptr);
+        ++_fullDrawn;
+    } else if (!_lastDamage.empty()) {
+        _renderer->PresentFrame(_recorded, &_lastDamage);
+    }
+    if (full || !_lastDamage.empty()) {
+        if (_drawn++ == 0) {
+            // Start-up cost as a player feels it; the bench reads the wall-clock stamp.
+            auto now = std::chrono::system_clock::now().time_since_epoch();
+            LogInfo() << "app: first frame drawn (" << _renderer->DriverName() << "), wall clock "
+                      << std::chrono::duration_cast<std::chrono::milliseconds>(now).count() << " ms";
+        }
+    }
+    _forceRedraw = false;
+    _shown.swap(_recorded);
+    _recorded.clear();
+}
+
+void App::SleepUntilDue() {
+    double due = _busy ? 0 : SecondsUntilDue();
+    if (due <= 0) {
+        // Cap at about 60 frames a second when the renderer has no vsync.
+        uint64_t elapsedMs = (SDL_GetPerformanceCounter() - _lastCounter) * 1000 / SDL_GetPerformanceFrequency();
+        if (elapsedMs < 16) SDL_WaitEventTimeout(nullptr, int(16 - elapsedMs));
+        return;
+    }
+    due = std::min(due, kHeartbeat);
+    // Sleep past the due time rather than short of it, so one frame finds the wait over.
+    int ms = std::max(1, int(std::ceil(due * 1000.0)));
+    _sleptFor = ms / 1000.0;
+    SDL_WaitEventTimeout(nullptr, ms);
 }
 
 void App::UpdatePhase() {
@@ -183,10 +281,14 @@ bool App::ScreenshotNow(const std::string& path, std::string& error) {
     bool ok = _renderer->Screenshot(path);
     if (!ok) error = "cannot save screenshot " + path + ": " + SDL_GetError();
     _renderer->Present();
+    _forceRedraw = true;  // the kept frame is no longer the one drawn just now
     return ok;
 }
 
 int App::Run() {
+#ifdef __EMSCRIPTEN__
+    return RunWebMainLoop(*this);  // the page drives frames; this returns at once
+#endif
     if (!_options.screenshot.empty()) {
         // Settle a few frames (enable animations, first layout), then save one picture.
         for (int i = 0; i < 3 && _running; ++i) Frame();
@@ -199,18 +301,15 @@ int App::Run() {
     }
     while (_running) {
         Frame();
-        if (_options.headless) continue;
-        if (!_busy) {
-            // Idle: sleep until input arrives, waking a few times a second for clock-driven texts.
-            SDL_WaitEventTimeout(nullptr, 250);
-        } else {
-            // Cap at about 60 frames a second when the renderer has no vsync.
-            uint64_t elapsedMs = (SDL_GetPerformanceCounter() - _lastCounter) * 1000 / SDL_GetPerformanceFrequency();
-            if (elapsedMs < 16) SDL_Delay(Uint32(16 - elapsedMs));
-        }
+        if (!_options.headless && _running) SleepUntilDue();
     }
     Shutdown();
     return _exitCode;
+}
+
+void App::NotifyFocus(bool gained) {
+    if (!gained && onFocusLost) onFocusLost();
+    applicationPause.Invoke(!gained);
 }
 
 void App::Quit(int exitCode) {
@@ -220,7 +319,7 @@ void App::Quit(int exitCode) {
 }
 
 void App::Shutdown() {
-    LogInfo() << "app: " << _frames << " frames, " << _drawn << " drawn";
+    LogInfo() << "app: " << _frames << " frames, " << _drawn << " drawn (" << _fullDrawn << " whole)";
     if (onQuit) { auto q = onQuit; onQuit = nullptr; q(); }
     Scene::Reset();
     Tweens::KillAll();

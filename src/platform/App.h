@@ -2,9 +2,12 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/AppOptions.h"
 #include "platform/Automation.h"
+#include "platform/DisplayList.h"
+#include "platform/Event.h"
 
 namespace lx {
 
@@ -13,6 +16,10 @@ class Renderer;
 // The frame loop. One frame: events -> input -> dispatcher -> component updates -> routines ->
 // tweens -> render. Works as a blocking desktop loop (Run) or one frame per call (Frame), so a
 // browser build can drive it from its own main loop.
+// Rendering records the frame's quads and compares them with the last frame's: nothing changed
+// draws nothing, a small change redraws and presents only its rectangles. Between frames Run
+// sleeps until input, a posted result or the next due time (routine waits, tween delays,
+// component requests), so a screen where nothing moves costs next to no CPU.
 class App {
 public:
     static App& Instance();
@@ -35,15 +42,28 @@ public:
     // Renders the current scene and saves it as PNG.
     bool ScreenshotNow(const std::string& path, std::string& error);
     void RequestRedraw() { _forceRedraw = true; }
+    // Seconds until the next frame has work (0 = at once, infinity = only on an event).
+    static double SecondsUntilDue();
+    // Counters since Init: frames run, frames that drew, and of those, full redraws.
+    int FramesRun() const { return _frames; }
+    int FramesDrawn() const { return _drawn; }
+    int FullFramesDrawn() const { return _fullDrawn; }
+    // The rectangles the last drawn frame redrew (output pixels); the whole canvas for a full one.
+    const std::vector<PixelRect>& LastDamage() const { return _lastDamage; }
 
     // Game hooks.
     std::function<void()> onQuit;          // before shutdown: flush state
     std::function<void()> onFocusLost;     // the player may just close the window: flush state
     std::function<void()> onFrame;         // after updates, before render (play-time, services)
+    // The game's pause and resume: true when the window loses focus (the player went to the
+    // browser or mail app), false when it comes back. Screens subscribe; the harness drives it.
+    Event<bool> applicationPause;
+    void NotifyFocus(bool gained);
 
 private:
     void PumpEvents();
-    bool SomethingAnimates() const;
+    void Render();
+    void SleepUntilDue();
     AppOptions _options;
     std::unique_ptr<Renderer> _renderer;
     std::unique_ptr<Automation> _automation;
@@ -52,7 +72,10 @@ private:
     bool _busy = true;  // last frame drew or something animates
     int _exitCode = 0;
     uint64_t _lastCounter = 0;
-    int _frames = 0, _drawn = 0;
+    double _sleptFor = 0;  // the longest step the next frame may take (a planned sleep)
+    int _frames = 0, _drawn = 0, _fullDrawn = 0;
+    DisplayList _shown, _recorded;  // the frame on screen, the one just recorded
+    std::vector<PixelRect> _lastDamage;
 };
 
 }  // namespace lx

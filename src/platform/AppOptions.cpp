@@ -11,9 +11,13 @@
 namespace lx {
 
 std::string AppOptions::Usage() {
-    return "usage: lexorra [--headless] [--demo] [--data-dir DIR] [--now YYYY-MM-DDTHH:MM:SS] [--seed N]\n"
+    return "usage: lexorra [--headless] [--demo] [--verbose] [--data-dir DIR] [--now YYYY-MM-DDTHH:MM:SS] [--seed N]\n"
            "               [--script FILE] [--screenshot FILE.png] [--config FILE] [--ads fail|dismiss]\n"
-           "               [--window WxH]\n";
+           "               [--window WxH] [--renderer auto|software|opengl|opengles2]\n";
+}
+
+bool AppOptions::IsRendererName(const std::string& name) {
+    return name == "auto" || name == "software" || name == "opengl" || name == "opengles2";
 }
 
 bool AppOptions::Parse(int argc, char** argv, std::string& error) {
@@ -35,6 +39,7 @@ bool AppOptions::Parse(int argc, char** argv, std::string& error) {
         std::string a = argv[i], v;
         if (a == "--headless") headless = true;
         else if (a == "--demo") demo = true;
+        else if (a == "--verbose" || a == "-v") verbose = true;
         else if (is(i, "--data-dir")) {
             if (!value(i, "--data-dir", dataDir)) return false;
             // An empty folder name would fall back to the player's real save.
@@ -72,6 +77,13 @@ bool AppOptions::Parse(int argc, char** argv, std::string& error) {
             if (!value(i, "--window", v)) return false;
             if (std::sscanf(v.c_str(), "%dx%d", &windowWidth, &windowHeight) != 2 || windowWidth < 100 || windowHeight < 100) {
                 error = "--window wants WIDTHxHEIGHT";
+                return false;
+            }
+        }
+        else if (is(i, "--renderer")) {
+            if (!value(i, "--renderer", renderer)) return false;
+            if (!IsRendererName(renderer)) {
+                error = "--renderer wants auto, software, opengl or opengles2";
                 return false;
             }
         }

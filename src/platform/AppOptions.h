@@ -9,6 +9,7 @@ namespace lx {
 struct AppOptions {
     bool headless = false;
     bool demo = false;        // the engine demo screen instead of the game
+    bool verbose = false;     // every log line on the console, not only warnings and errors
     std::string dataDir;
     std::string now;          // ISO local date-time for the wall clock
     std::optional<uint64_t> seed;
@@ -17,9 +18,11 @@ struct AppOptions {
     std::string config;       // configuration file overriding the built-in defaults
     std::string ads;          // automation: "", "fail" or "dismiss"
     int windowWidth = 540, windowHeight = 960;
+    std::string renderer;     // auto|software|opengl|opengles2; "" = the configuration's "renderer"
     // Parses argv; on a bad argument returns false with `error` set.
     bool Parse(int argc, char** argv, std::string& error);
     static std::string Usage();
+    static bool IsRendererName(const std::string& name);
 };
 
 }  // namespace lx

@@ -1,10 +1,16 @@
 #include "platform/Audio.h"
+#include "platform/Scene.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
 
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
 #include <filesystem>
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+#include <dlfcn.h>
+#endif
 
 #include "platform/Clock.h"
 #include "platform/Log.h"
@@ -22,9 +28,40 @@ AudioClip::~AudioClip() {
     if (chunk && Audio::Available()) Mix_FreeChunk(chunk);
 }
 
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+// ALSA prints its probing failures (no card, unknown PCM) straight to stderr; they are
+// diagnostics, so they go to the debug log instead. SDL loads the same library by name, so the
+// handler set here is the one its calls see.
+static void AlsaToLog(const char* file, int line, const char* function, int err, const char* fmt, ...) {
+    char text[512];
+    va_list args;
+    va_start(args, fmt);
+    std::vsnprintf(text, sizeof text, fmt, args);
+    va_end(args);
+    LogDebug() << "ALSA " << file << ":" << line << " (" << function << ") " << text << (err ? " [" : "")
+               << (err ? std::to_string(err) + "]" : "");
+}
+
+static void QuietAlsa() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    void* lib = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+    if (!lib) return;
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    if (auto set = reinterpret_cast<SetHandler>(dlsym(lib, "snd_lib_error_set_handler"))) set(AlsaToLog);
+}
+#else
+static void QuietAlsa() {}
+#endif
+
 static bool OpenMixer() {
+    QuietAlsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-    if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) == 0) return true;
+    // 2048 frames (46 ms): half the mixer wake-ups of 1024 on a screen where nothing happens,
+    // still prompt for a tap's sound.
+    if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 2048) == 0) return true;
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return false;
 }
@@ -157,6 +194,8 @@ void AudioSource::Update() {
         return;
     }
     ApplyVolume();
+    // Wake for the clip's end (a looping one has none); volume fades run as tweens.
+    if (!loop && clip && Time::TimeScale() > 0) Scene::RequestUpdateIn((clip->length - _time) / Time::TimeScale());
 }
 
 void AudioSource::OnDisable() { Stop(); }

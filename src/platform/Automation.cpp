@@ -6,14 +6,21 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/App.h"
 #include "platform/CanvasGroup.h"
+#include "platform/Clipboard.h"
 #include "platform/Clock.h"
 #include "platform/EventSystem.h"
 #include "platform/FilePreferenceStore.h"
+#include "platform/Http.h"
+#include "platform/InputField.h"
+#include "platform/ThreadDispatcher.h"
+#include <SDL.h>
 #include "platform/Log.h"
 #include "platform/Node.h"
 #include "platform/Scene.h"
 #include "platform/Text.h"
+#include "platform/UrlOpener.h"
 
 namespace lx {
 
@@ -47,7 +54,8 @@ bool Automation::Load(const std::string& path, std::string& error) {
 bool Automation::LoadText(const std::string& text, std::string& error) {
     static const std::vector<std::string> verbs = {"wait", "tap", "type", "key", "clock", "expect",
                                                    "expect-screen", "expect-global", "screenshot", "dump", "open", "quit",
-                                                   "expect-absent", "disk"};
+                                                   "expect-absent", "disk", "text", "focus", "expect-link",
+                                                   "expect-clipboard"};
     std::istringstream in(text);
     std::string raw;
     int lineNo = 0;
@@ -68,6 +76,8 @@ bool Automation::LoadText(const std::string& text, std::string& error) {
             size_t s2 = rest.find(' ');
             c.arg = rest.substr(0, s2);
             c.arg2 = s2 == std::string::npos ? "" : rest.substr(s2 + 1);  // exact text, inner blanks kept
+        } else if (c.verb == "text") {
+            c.arg = sp == std::string::npos ? "" : line.substr(sp + 1);  // typed as is, blanks included
         } else {
             c.arg = rest;
         }
@@ -89,6 +99,10 @@ bool Automation::LoadText(const std::string& text, std::string& error) {
                 error = "script line " + std::to_string(lineNo) + ": wait wants 0 to 86400 seconds, got " + c.arg;
                 return false;
             }
+        }
+        if (c.verb == "focus" && c.arg != "lost" && c.arg != "gained") {
+            error = "script line " + std::to_string(lineNo) + ": focus wants lost or gained";
+            return false;
         }
         if (c.verb == "disk" && c.arg != "full" && c.arg != "readonly" && c.arg != "ok") {
             error = "script line " + std::to_string(lineNo) + ": disk wants full, readonly or ok";
@@ -163,7 +177,16 @@ bool Automation::Fail(const Command& c, const std::string& why) {
 
 bool Automation::Step() {
     if (_done) return false;
-    if (_waitFrames > 0) { --_waitFrames; return true; }
+    if (_waitFrames > 0) {
+        // An HTTP exchange takes no script time: the wait resumes counting once replies are in,
+        // so a scenario against a live server does not depend on the machine's speed.
+        if (Http::InFlight() > 0 || ThreadDispatcher::Pending() > 0) {
+            SDL_Delay(1);
+            return true;
+        }
+        --_waitFrames;
+        return true;
+    }
     if (!_typing.empty()) {
         std::string key = std::string("Key_") + char(std::toupper((unsigned char)_typing[0]));
         _typing.erase(0, 1);
@@ -253,10 +276,36 @@ bool Automation::Run(const Command& c) {
         out << Dump().dump(2) << "\n";
         return true;
     }
+    if (c.verb == "focus") {
+        App::Instance().NotifyFocus(c.arg == "gained");
+        return true;
+    }
+    if (c.verb == "expect-link") {
+        // "expect-link N URL": exactly N links opened so far, the last being URL (N alone: none
+        // or only that many).
+        const auto& opened = UrlOpener::Opened();
+        size_t sp = c.arg.find(' ');
+        std::string count = c.arg.substr(0, sp), url = sp == std::string::npos ? "" : c.arg.substr(sp + 1);
+        if (std::to_string(opened.size()) != count)
+            return Fail(c, std::to_string(opened.size()) + " links opened" +
+                               (opened.empty() ? std::string() : ", last " + opened.back()));
+        if (!url.empty() && opened.back() != url) return Fail(c, "last link is " + opened.back());
+        return true;
+    }
+    if (c.verb == "expect-clipboard") {
+        if (Clipboard::Text() != c.arg) return Fail(c, "clipboard holds \"" + Clipboard::Text() + "\"");
+        return true;
+    }
     if (c.verb == "open") {
         std::string why;
         if (!openScreen) return Fail(c, "no screen manager");
         if (!openScreen(c.arg, why)) return Fail(c, why);
+        return true;
+    }
+    if (c.verb == "text") {
+        InputField* field = EventSystem::FocusedField();
+        if (!field) return Fail(c, "no focused input field");
+        field->InsertText(c.arg);
         return true;
     }
     if (c.verb == "quit") {

@@ -1,4 +1,5 @@
 #include "platform/FrameAnimation.h"
+#include "platform/Scene.h"
 
 #include "platform/Clock.h"
 #include "platform/Image.h"
@@ -75,7 +76,11 @@ void FrameAnimation::Update() {
         const Clip* clip = FindClip(_current);
         if (!clip) { _playing = false; return; }
         float d = clip->Duration(size_t(_frame));
-        if (_elapsed < d) return;
+        if (_elapsed < d) {
+            float scale = unscaledTime ? 1.f : Time::TimeScale();
+            if (scale > 0) Scene::RequestUpdateIn((d - _elapsed) / scale);
+            return;
+        }
         _elapsed -= d;
         int next = _frame + 1;
         if (next >= int(clip->frames.size())) {

@@ -1,5 +1,7 @@
 #include "platform/Http.h"
 
+// The desktop client (libcurl); the browser build uses HttpFetch.cpp.
+#ifndef __EMSCRIPTEN__
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -182,3 +184,4 @@ void Http::Shutdown() {
 }
 
 }  // namespace lx
+#endif  // __EMSCRIPTEN__

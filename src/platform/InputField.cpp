@@ -1,4 +1,5 @@
 #include "platform/InputField.h"
+#include "platform/Scene.h"
 
 #include <SDL.h>
 
@@ -107,6 +108,10 @@ void InputField::Update() {
     if (_caret) {
         bool show = CaretVisible();
         if (_caret->ActiveSelf() != show) _caret->SetActive(show);
+        if (_focused && caretBlinkRate > 0) {
+            double half = 0.5 / caretBlinkRate;
+            Scene::RequestUpdateIn(half - std::fmod(Time::UnscaledTime() - _focusTime, half));
+        }
     }
 }
 

@@ -19,7 +19,8 @@ std::string FindAssets() {
     if (char* base = SDL_GetBasePath()) {
         std::string b = base;
         SDL_free(base);
-        for (const char* rel : {"assets", "../assets", "../../assets"}) {
+        // Beside the executable (a build folder), or an installed game's bin/../share/lexorra.
+        for (const char* rel : {"assets", "../assets", "../../assets", "../share/lexorra/assets"}) {
             fs::path p = fs::path(b) / rel;
             std::error_code ec;
             if (fs::exists(p / "Data", ec)) return fs::weakly_canonical(p, ec).string();
@@ -30,7 +31,10 @@ std::string FindAssets() {
 }  // namespace
 
 const std::string& Paths::AssetsDir() {
-    if (g_assets.empty()) g_assets = FindAssets();
+    if (g_assets.empty()) {
+        g_assets = FindAssets();
+        LogDebug() << "assets: " << g_assets;
+    }
     return g_assets;
 }
 void Paths::SetAssetsDir(const std::string& dir) { g_assets = dir; }

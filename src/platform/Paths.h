@@ -6,7 +6,8 @@ namespace lx {
 // Where the game finds its built-in assets and keeps the player's data.
 class Paths {
 public:
-    // Built-in content: $LEXORRA_ASSETS, else "assets" beside the executable, else the source tree.
+    // Built-in content: $LEXORRA_ASSETS, else "assets" beside the executable (or in
+    // ../share/lexorra once installed), else the source tree.
     static const std::string& AssetsDir();
     static void SetAssetsDir(const std::string& dir);
     // The player's data folder (created on first use): --data-dir, else the platform's

@@ -3,7 +3,9 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <cctype>
 #include <cmath>
+#include <filesystem>
 
 #include "platform/Log.h"
 #include "platform/Resources.h"
@@ -13,7 +15,49 @@ namespace lx {
 
 namespace {
 void SetDrawColor(SDL_Renderer* r, Color c) { SDL_SetRenderDrawColor(r, c.R8(), c.G8(), c.B8(), c.A8()); }
+
+bool GpuDevicePresent() {
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator("/dev/dri", ec))
+        if (e.path().filename().string().rfind("renderD", 0) == 0) return true;
+    return std::filesystem::exists("/dev/nvidia0", ec);
+}
+
+SDL_Renderer* CreateDriver(SDL_Window* window, const std::string& name) {
+    int index = -1;
+    for (int i = 0; i < SDL_GetNumRenderDrivers(); ++i) {
+        SDL_RendererInfo info;
+        if (SDL_GetRenderDriverInfo(i, &info) == 0 && name == info.name) index = i;
+    }
+    if (index < 0) return nullptr;
+    if (name == "software") {
+        // Plain shared-memory window pixels: SDL would otherwise put the window surface on a
+        // GL texture, loading the GL driver this renderer is meant to avoid.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    }
+    SDL_Renderer* r = SDL_CreateRenderer(window, index, name == "software" ? SDL_RENDERER_SOFTWARE : SDL_RENDERER_ACCELERATED);
+    if (!r) LogInfo() << "renderer: " << name << " unavailable: " << SDL_GetError();
+    return r;
+}
+
+// The GL renderer just made has its context current.
+std::string ReadGlRenderer() {
+    using GetString = const unsigned char* (*)(unsigned);
+    auto fn = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned char* s = fn ? fn(0x1F01 /* GL_RENDERER */) : nullptr;
+    return s ? reinterpret_cast<const char*>(s) : "";
+}
+
+SDL_Rect ToSdl(const PixelRect& r) { return {r.x, r.y, r.w, r.h}; }
 }  // namespace
+
+bool Renderer::IsCpuRasteriser(const std::string& glRenderer) {
+    std::string g;
+    for (char c : glRenderer) g += char(std::tolower((unsigned char)c));
+    for (const char* name : {"llvmpipe", "softpipe", "swrast", "software rasterizer", "lavapipe"})
+        if (g.find(name) != std::string::npos) return true;
+    return false;
+}
 
 Renderer::Renderer() = default;
 Renderer::~Renderer() { Shutdown(); }
@@ -41,24 +85,29 @@ bool Renderer::Init(const Options& o) {
         LogError() << "renderer: cannot create window: " << SDL_GetError();
         return false;
     }
-    // Hardware first; under the offscreen video driver GL comes through EGL (llvmpipe).
-    struct Choice { const char* name; Uint32 flags; };
-    const Choice order[] = {{"opengles2", SDL_RENDERER_ACCELERATED}, {"opengl", SDL_RENDERER_ACCELERATED},
-                            {"software", SDL_RENDERER_SOFTWARE}};
-    for (const Choice& c : order) {
-        if (!o.driver.empty() && o.driver != c.name) continue;
-        int index = -1;
-        for (int i = 0; i < SDL_GetNumRenderDrivers(); ++i) {
-            SDL_RendererInfo info;
-            if (SDL_GetRenderDriverInfo(i, &info) == 0 && std::string(info.name) == c.name) index = i;
-        }
-        if (index < 0) continue;
-        _renderer = SDL_CreateRenderer(_window, index, c.flags);
-        if (_renderer) {
-            _driver = c.name;
+    const bool autoChoice = o.driver.empty() || o.driver == "auto";
+    // Without a render node (or a vendor device) Mesa can only rasterise on the CPU: no need
+    // to load a GL driver just to learn that.
+    if (autoChoice && !GpuDevicePresent()) {
+        _glRenderer = "(no GPU device)";
+        _renderer = CreateDriver(_window, "software");
+    } else {
+        for (const char* name : {"opengles2", "opengl", "software"}) {
+            if (!autoChoice && o.driver != name) continue;
+            _renderer = CreateDriver(_window, name);
+            if (!_renderer) continue;
+            if (std::string(name) != "software") _glRenderer = ReadGlRenderer();
+            if (autoChoice && std::string(name) != "software" && IsCpuRasteriser(_glRenderer)) {
+                LogInfo() << "renderer: GL is " << _glRenderer << ", a CPU rasteriser: using software";
+                SDL_DestroyRenderer(_renderer);
+                _renderer = CreateDriver(_window, "software");
+            }
             break;
         }
-        LogInfo() << "renderer: " << c.name << " unavailable: " << SDL_GetError();
+    }
+    if (_renderer) {
+        SDL_RendererInfo info;
+        if (SDL_GetRendererInfo(_renderer, &info) == 0) _driver = info.name;
     }
     if (!_renderer) {
         LogError() << "renderer: no render driver worked: " << SDL_GetError();
@@ -70,12 +119,16 @@ bool Renderer::Init(const Options& o) {
     SDL_FillRect(white, nullptr, 0xFFFFFFFFu);
     _white = std::make_unique<Texture>(white);
     UpdateViewport();
-    LogInfo() << "renderer: " << _driver << ", output " << _outW << "x" << _outH << ", scale " << _scale;
+    LogInfo() << "renderer: " << _driver << (_glRenderer.empty() ? "" : " (GL: " + _glRenderer + ")") << ", output " << _outW << "x" << _outH << ", scale " << _scale;
     return true;
 }
 
 void Renderer::Shutdown() {
     _white.reset();
+    if (_frame) SDL_DestroyTexture(_frame);
+    _frame = nullptr;
+    _frameW = _frameH = 0;
+    _recording = nullptr;
     if (_renderer) SDL_DestroyRenderer(_renderer);
     if (_window) SDL_DestroyWindow(_window);
     _renderer = nullptr;
@@ -148,11 +201,9 @@ bool Renderer::Screenshot(const std::string& path) {
     return ok;
 }
 
-void Renderer::DrawTexture(Texture& texture, const Affine& worldIn, Rect localRect, Color tint, Rect srcUV) {
-    if (!_renderer || localRect.w <= 0 || localRect.h <= 0 || tint.a <= 0) return;
-    if (srcUV.w <= 0 || srcUV.h <= 0) return;
-    SDL_Texture* t = texture.Get(_renderer);
-    if (!t) return;
+bool Renderer::MakeQuad(Texture& texture, const Affine& worldIn, Rect localRect, Color tint, Rect srcUV, DrawCmd& q) const {
+    if (!_renderer || localRect.w <= 0 || localRect.h <= 0 || tint.a <= 0) return false;
+    if (srcUV.w <= 0 || srcUV.h <= 0 || texture.Width() <= 0 || texture.Height() <= 0) return false;
     Affine world = worldIn;
     Vec2 centre = world.Apply(localRect.Center());
     // A mirrored transform is a horizontal flip of an unmirrored one.
@@ -160,17 +211,172 @@ void Renderer::DrawTexture(Texture& texture, const Affine& worldIn, Rect localRe
     if (flip) world = world * Affine::Scale({-1, 1});
     Vec2 k = world.ScaleFactors();
     float w = localRect.w * k.x * _scale, h = localRect.h * k.y * _scale;
-    if (w <= 0 || h <= 0) return;
+    if (!(w > 0) || !(h > 0)) return false;
     Vec2 c = CanvasToOutput(centre);
-    SDL_FRect dst{c.x - w / 2, c.y - h / 2, w, h};
-    SDL_FPoint pivot{w / 2, h / 2};
     int tw = texture.Width(), th = texture.Height();
-    SDL_Rect src{int(std::lround(srcUV.x * tw)), int(std::lround((1 - srcUV.y - srcUV.h) * th)),
-                 std::max(1, int(std::lround(srcUV.w * tw))), std::max(1, int(std::lround(srcUV.h * th)))};
-    SDL_SetTextureColorMod(t, tint.R8(), tint.G8(), tint.B8());
-    SDL_SetTextureAlphaMod(t, tint.A8());
+    q.texture = &texture;
+    q.serial = texture.Serial();
+    q.dx = c.x - w / 2;
+    q.dy = c.y - h / 2;
+    q.dw = w;
+    q.dh = h;
+    q.sx = int(std::lround(srcUV.x * tw));
+    q.sy = int(std::lround((1 - srcUV.y - srcUV.h) * th));
+    q.sw = std::max(1, int(std::lround(srcUV.w * tw)));
+    q.sh = std::max(1, int(std::lround(srcUV.h * th)));
     // Canvas rotation is counter-clockwise in y-up; SDL turns clockwise in y-down.
-    SDL_RenderCopyExF(_renderer, t, &src, &dst, -world.RotationDeg(), &pivot, flip ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
+    q.angle = -world.RotationDeg();
+    q.flip = flip;
+    q.rgba = uint32_t(tint.R8()) << 24 | uint32_t(tint.G8()) << 16 | uint32_t(tint.B8()) << 8 | tint.A8();
+    // Bounds of the turned quad, one pixel wider each side for filtering and rounding.
+    float hw = w / 2, hh = h / 2;
+    if (q.angle != 0) {
+        float r = q.angle * 3.14159265358979f / 180.f, cs = std::fabs(std::cos(r)), sn = std::fabs(std::sin(r));
+        float ew = hw * cs + hh * sn, eh = hw * sn + hh * cs;
+        hw = ew;
+        hh = eh;
+    }
+    int x0 = int(std::floor(c.x - hw)) - 1, y0 = int(std::floor(c.y - hh)) - 1;
+    int x1 = int(std::ceil(c.x + hw)) + 1, y1 = int(std::ceil(c.y + hh)) + 1;
+    q.bounds = {x0, y0, x1 - x0, y1 - y0};
+    return true;
+}
+
+void Renderer::Execute(const DrawCmd& q) {
+    if (q.texture == _white.get() && q.angle == 0) {
+        // A plain rectangle: filled, not a stretched 1×1 texture, whose clipped blits in the
+        // software renderer lose the texel and draw nothing inside a damage rectangle.
+        SDL_FRect dst{q.dx, q.dy, q.dw, q.dh};
+        SDL_SetRenderDrawColor(_renderer, Uint8(q.rgba >> 24), Uint8(q.rgba >> 16), Uint8(q.rgba >> 8), Uint8(q.rgba));
+        SDL_RenderFillRectF(_renderer, &dst);
+        return;
+    }
+    SDL_Texture* t = q.texture->Get(_renderer);
+    if (!t) return;
+    SDL_FRect dst{q.dx, q.dy, q.dw, q.dh};
+    SDL_FPoint pivot{q.dw / 2, q.dh / 2};
+    SDL_Rect src{q.sx, q.sy, q.sw, q.sh};
+    SDL_SetTextureColorMod(t, Uint8(q.rgba >> 24), Uint8(q.rgba >> 16), Uint8(q.rgba >> 8));
+    SDL_SetTextureAlphaMod(t, Uint8(q.rgba));
+    if (q.angle == 0 && !q.flip) SDL_RenderCopyF(_renderer, t, &src, &dst);
+    else SDL_RenderCopyExF(_renderer, t, &src, &dst, q.angle, &pivot, q.flip ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
+}
+
+void Renderer::DrawTexture(Texture& texture, const Affine& world, Rect localRect, Color tint, Rect srcUV) {
+    DrawCmd q;
+    if (!MakeQuad(texture, world, localRect, tint, srcUV, q)) return;
+    if (_recording) {
+        q.owner = _owner;
+        q.seq = _ownerSeq++;
+        _recording->push_back(q);
+        return;
+    }
+    Execute(q);
+}
+
+void Renderer::BeginRecording(DisplayList* list) {
+    _recording = list;
+    if (list) list->clear();
+    _owner = nullptr;
+    _ownerSeq = 0;
+}
+
+void Renderer::EndRecording() { _recording = nullptr; }
+
+void Renderer::SetDrawOwner(const void* owner) {
+    _owner = owner;
+    _ownerSeq = 0;
+}
+
+PixelRect Renderer::CanvasPixels() const {
+    return {int(std::lround(_offX)), int(std::lround(_offY)), int(std::lround(kDesignWidth * _scale)),
+            int(std::lround(kDesignHeight * _scale))};
+}
+
+void Renderer::FitDamage(const DisplayList& list, std::vector<PixelRect>& damage) const {
+    if (UsesFrameTexture() || damage.empty()) return;
+    const PixelRect canvas = CanvasPixels();
+    auto resampled = [this](const DrawCmd& q) {
+        if (q.texture == _white.get()) return q.angle != 0;  // plain rectangles are filled
+        // SDL truncates the destination size; any other size than the source's is a stretch.
+        return q.angle != 0 || q.flip || int(q.dw) != q.sw || int(q.dh) != q.sh;
+    };
+    for (bool grown = true; grown;) {
+        grown = false;
+        for (const DrawCmd& q : list) {
+            if (!resampled(q)) continue;
+            for (PixelRect& r : damage) {
+                if (!r.Intersects(q.bounds)) continue;
+                PixelRect u = r.Union(q.bounds).Intersect(canvas);
+                if (u != r) {
+                    r = u;
+                    grown = true;
+                }
+            }
+        }
+        if (grown) damage = MergeRects(std::move(damage));
+    }
+}
+
+bool Renderer::EnsureFrameTexture() {
+    if (_frame && _frameW == _outW && _frameH == _outH) return true;
+    if (_frame) SDL_DestroyTexture(_frame);
+    _frame = SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, _outW, _outH);
+    _frameW = _frame ? _outW : 0;
+    _frameH = _frame ? _outH : 0;
+    if (!_frame) {
+        LogError() << "renderer: no frame texture " << _outW << "x" << _outH << ": " << SDL_GetError();
+        return false;
+    }
+    SDL_SetTextureBlendMode(_frame, SDL_BLENDMODE_NONE);
+    return true;
+}
+
+void Renderer::PresentFrame(const DisplayList& list, const std::vector<PixelRect>* damage) {
+    if (!_renderer) return;
+    if (damage && damage->empty()) return;
+    const bool useFrame = UsesFrameTexture() && EnsureFrameTexture();
+    if (UsesFrameTexture() && !useFrame) damage = nullptr;  // no kept frame: draw it all
+    std::vector<PixelRect> fitted;
+    if (damage) {
+        fitted = *damage;
+        FitDamage(list, fitted);
+        damage = &fitted;
+    }
+    if (useFrame) SDL_SetRenderTarget(_renderer, _frame);
+    if (!damage) {
+        Clear();
+        for (const DrawCmd& q : list) Execute(q);
+    } else {
+        const PixelRect canvas = CanvasPixels();
+        for (const PixelRect& r0 : *damage) {
+            PixelRect r = r0.Intersect(canvas);
+            if (r.Empty()) continue;
+            SDL_Rect clip = ToSdl(r);
+            SDL_RenderSetClipRect(_renderer, &clip);
+            SetDrawColor(_renderer, canvasColor);
+            SDL_RenderFillRect(_renderer, &clip);
+            for (const DrawCmd& q : list)
+                if (q.bounds.Intersects(r)) Execute(q);
+        }
+    }
+    SDL_RenderSetClipRect(_renderer, nullptr);
+    if (useFrame) {
+        SDL_SetRenderTarget(_renderer, nullptr);
+        SDL_RenderCopy(_renderer, _frame, nullptr, nullptr);
+        SDL_RenderPresent(_renderer);
+        return;
+    }
+    if (!damage) {
+        SDL_RenderPresent(_renderer);
+        return;
+    }
+    // Software: the window surface keeps the last frame; send only what changed.
+    SDL_RenderFlush(_renderer);
+    std::vector<SDL_Rect> rects;
+    for (const PixelRect& r : *damage) rects.push_back(ToSdl(r.Intersect(CanvasPixels())));
+    std::erase_if(rects, [](const SDL_Rect& r) { return r.w <= 0 || r.h <= 0; });
+    if (!rects.empty()) SDL_UpdateWindowSurfaceRects(_window, rects.data(), int(rects.size()));
 }
 
 void Renderer::DrawSolid(const Affine& world, Rect localRect, Color color) {

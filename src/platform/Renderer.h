@@ -2,10 +2,14 @@
 #include <memory>
 #include <string>
 
+#include <vector>
+
+#include "platform/DisplayList.h"
 #include "platform/Math.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
+struct SDL_Texture;
 
 namespace lx {
 
@@ -23,7 +27,10 @@ public:
         float headlessScale = 0.5f;
         int width = 0, height = 0;  // window size in points; 0 = default (540×960)
         std::string title = "Lexorra";
-        std::string driver;         // force one render driver ("software"); "" = best available
+        // "software", "opengl" or "opengles2" forces that driver; "" or "auto" takes GL on a
+        // real GPU and the software renderer where GL would be a CPU rasteriser (llvmpipe,
+        // softpipe, swrast), which costs more CPU time and memory for this game's frames.
+        std::string driver;
     };
 
     Renderer();
@@ -37,6 +44,10 @@ public:
     SDL_Window* Window() const { return _window; }
     SDL_Renderer* Sdl() const { return _renderer; }
     const std::string& DriverName() const { return _driver; }
+    // What GL reported as its rasteriser ("" when GL was not tried).
+    const std::string& GlRendererName() const { return _glRenderer; }
+    // Whether a GL renderer string names a rasteriser that runs on the CPU.
+    static bool IsCpuRasteriser(const std::string& glRenderer);
 
     // Re-reads the output size (after a resize or a move between displays).
     void UpdateViewport();
@@ -66,14 +77,41 @@ public:
                      Rect srcUV = {0, 0, 1, 1});
     void DrawSolid(const Affine& world, Rect localRect, Color color);
 
+    // --- retained frames ---
+    // While a list is set, DrawTexture appends quads to it instead of drawing; `owner` names
+    // the component drawing next, so quads keep their identity from frame to frame.
+    void BeginRecording(DisplayList* list);
+    void EndRecording();
+    void SetDrawOwner(const void* owner);
+    // Shows a recorded frame. With `damage`, only those rectangles are redrawn (clipped) and
+    // presented: the window surface's update rectangles in software, a persistent frame
+    // texture redrawn under a scissor in GL. Without, the whole window. An empty damage list
+    // draws and presents nothing.
+    void PresentFrame(const DisplayList& list, const std::vector<PixelRect>* damage = nullptr);
+    // Grows damage rectangles so that the backend's clipping cannot change how a quad is
+    // sampled: the software renderer re-rounds the source of a stretched or turned quad that
+    // a clip cuts, so such quads are redrawn whole. GL cuts exactly and leaves it as it is.
+    void FitDamage(const DisplayList& list, std::vector<PixelRect>& damage) const;
+    // The canvas area in whole output pixels.
+    PixelRect CanvasPixels() const;
+
     Color letterboxColor{0x14 / 255.f, 0x0A / 255.f, 0x28 / 255.f, 1};
     Color canvasColor{0x28 / 255.f, 0x14 / 255.f, 0x50 / 255.f, 1};
 
 private:
+    bool MakeQuad(Texture& texture, const Affine& world, Rect localRect, Color tint, Rect srcUV, DrawCmd& out) const;
+    void Execute(const DrawCmd& cmd);
+    bool UsesFrameTexture() const { return _driver != "software"; }
+    bool EnsureFrameTexture();
     SDL_Window* _window = nullptr;
     SDL_Renderer* _renderer = nullptr;
-    std::string _driver;
+    std::string _driver, _glRenderer;
     std::unique_ptr<Texture> _white;
+    DisplayList* _recording = nullptr;
+    const void* _owner = nullptr;
+    int _ownerSeq = 0;
+    SDL_Texture* _frame = nullptr;  // GL: the last frame, kept across presents
+    int _frameW = 0, _frameH = 0;
     int _outW = 0, _outH = 0, _winW = 0, _winH = 0;
     float _scale = 1, _offX = 0, _offY = 0;
     bool _ownsSdl = false;

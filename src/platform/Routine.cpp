@@ -1,6 +1,7 @@
 #include "platform/Routine.h"
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 #include "platform/Clock.h"
@@ -219,6 +220,23 @@ void RoutineRunner::Tick() {
 
 void RoutineRunner::Compact() {
     std::erase_if(_entries, [](const std::shared_ptr<RoutineEntry>& e) { return e->finished; });
+}
+
+double RoutineRunner::SecondsUntilDue() {
+    double due = std::numeric_limits<double>::infinity();
+    for (auto& e : _entries) {
+        if (e->finished || e->stack.empty()) continue;
+        const auto& wait = e->stack.back().promise().wait;
+        double left = std::max(0.0, wait.seconds - kWaitEpsilon - e->waited);
+        switch (wait.kind) {
+            case Routine::WaitState::Kind::Scaled:
+                if (Time::TimeScale() > 0) due = std::min(due, left / Time::TimeScale());
+                break;
+            case Routine::WaitState::Kind::Unscaled: due = std::min(due, left); break;
+            default: return 0;
+        }
+    }
+    return due;
 }
 
 size_t RoutineRunner::RunningCount() {

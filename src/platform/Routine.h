@@ -131,6 +131,10 @@ public:
     // Once per frame, after component updates (reads Time::DeltaTime / UnscaledDeltaTime).
     static void Tick();
     static size_t RunningCount();
+    // Seconds of real time until some routine can resume: 0 for one waiting a frame or polling
+    // a condition, the shortest timed wait left otherwise (scaled waits at the current time
+    // scale), infinity when none can resume by time alone.
+    static double SecondsUntilDue();
     static void Reset();  // stops everything (tests, shutdown)
 
 private:

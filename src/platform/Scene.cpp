@@ -1,8 +1,18 @@
 #include "platform/Scene.h"
 
 #include <algorithm>
+#include <limits>
+#include <utility>
 
 namespace lx {
+
+double Scene::_updateRequest = std::numeric_limits<double>::infinity();
+
+void Scene::RequestUpdateIn(double seconds) { _updateRequest = std::min(_updateRequest, std::max(0.0, seconds)); }
+
+double Scene::TakeUpdateRequest() {
+    return std::exchange(_updateRequest, std::numeric_limits<double>::infinity());
+}
 
 Node& Scene::Root() {
     if (!_root) {
@@ -23,12 +33,25 @@ void Scene::CollectActive(Node& from, std::vector<Node*>& out) {
 }
 
 void Scene::UpdateComponents() {
-    // Snapshot first: components may create or destroy nodes while updating.
-    std::vector<Node*> nodes;
+    // Snapshot first: components may create or destroy nodes while updating. The buffers are
+    // kept between frames (this runs every frame); a nested call gets its own.
+    static std::vector<Node*> nodesBuf;
+    static std::vector<std::pair<std::weak_ptr<void>, Component*>> compsBuf;
+    static bool inUse = false;
+    std::vector<Node*> ownNodes;
+    std::vector<std::pair<std::weak_ptr<void>, Component*>> ownComps;
+    const bool shared = !inUse;
+    auto& nodes = shared ? nodesBuf : ownNodes;
+    auto& comps = shared ? compsBuf : ownComps;
+    inUse = true;
+    nodes.clear();
+    comps.clear();
     CollectActive(Root(), nodes);
-    std::vector<std::pair<std::weak_ptr<void>, Component*>> comps;
-    for (Node* n : nodes)
-        for (auto& c : n->Components()) comps.emplace_back(n->LifeToken(), c.get());
+    for (Node* n : nodes) {
+        if (n->Components().empty()) continue;
+        auto life = n->LifeToken();
+        for (auto& c : n->Components()) comps.emplace_back(life, c.get());
+    }
     for (auto& [life, c] : comps) {
         if (life.expired() || !c->IsActiveAndEnabled()) continue;
         if (c->NeedsStart()) { c->MarkStarted(); c->Start(); }
@@ -37,6 +60,8 @@ void Scene::UpdateComponents() {
         if (life.expired() || !c->IsActiveAndEnabled() || c->GetNode()->IsPendingDestroy()) continue;
         c->Update();
     }
+    comps.clear();  // drop the life tokens now, not at the next frame
+    if (shared) inUse = false;
     FlushDestroyed();
 }
 

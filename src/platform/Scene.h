@@ -20,11 +20,18 @@ public:
     static void ForgetPending(Node* node);  // a queued node deleted some other way
     // Throws the whole tree away (tests, shutdown).
     static void Reset();
+    // A component whose Update must run again after `seconds` of real time (0 = next frame)
+    // asks here; the frame loop sleeps no longer than the shortest request. Requests last one
+    // frame: ask again from each Update that still needs one.
+    static void RequestUpdateIn(double seconds);
+    // The shortest request since the last call (infinity when none), and forgets them.
+    static double TakeUpdateRequest();
     // Topmost-last list of active nodes in draw order (the order the renderer walks).
     static void CollectActive(Node& from, std::vector<Node*>& out);
 private:
     static inline std::unique_ptr<Node> _root;
     static inline std::vector<Node*> _pending;
+    static double _updateRequest;
 };
 
 }  // namespace lx

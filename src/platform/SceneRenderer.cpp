@@ -19,7 +19,10 @@ void DrawNode(Renderer& renderer, Node& node, const Affine& parentWorld, float p
     ctx.localRect = node.LocalRect();
     ctx.alpha = alpha;
     for (auto& c : node.Components())
-        if (c->Enabled()) c->Draw(ctx);
+        if (c->Enabled()) {
+            renderer.SetDrawOwner(c.get());
+            c->Draw(ctx);
+        }
     for (auto& child : node.Children()) DrawNode(renderer, *child, ctx.world, alpha);
 }
 }  // namespace

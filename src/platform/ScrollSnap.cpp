@@ -1,4 +1,5 @@
 #include "platform/ScrollSnap.h"
+#include "platform/Scene.h"
 
 #include <algorithm>
 #include <cmath>
@@ -115,6 +116,7 @@ void ScrollSnap::Update() {
         float eased = 1.f - std::pow(1.f - t, 3.f);  // cubic ease-out
         SetContentX(Lerp(_animFrom, _animTo, eased));
         if (t >= 1.f) _animating = false;
+        else Scene::RequestUpdateIn(0);
         return;
     }
     // At rest: keep the current page centred when the pages move or change size.

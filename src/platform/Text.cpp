@@ -1,7 +1,6 @@
 #include "platform/Text.h"
 
 #include <cmath>
-#include <sstream>
 
 #include "platform/Renderer.h"
 #include "platform/TextLayout.h"
@@ -70,11 +69,16 @@ void Text::Draw(const DrawContext& ctx) {
     float scale = ctx.renderer->DisplayScale();
     Rect r = ctx.localRect;
     if (r.w <= 0 || r.h <= 0 || scale <= 0) return;
-    std::ostringstream key;
-    key << _text << '\x1f' << font << '|' << fontSize << '|' << color.r << ',' << color.g << ',' << color.b << '|'
-        << int(align) << int(valign) << wrap << richText << autoShrink << '|' << lineSpacing << '|' << r.x << ','
-        << r.y << ',' << r.w << ',' << r.h << '|' << scale;
-    if (key.str() != cacheKey || !cache) {
+    // Raw bytes, not formatted numbers: this runs for every text on every recorded frame.
+    std::string& key = _keyScratch;
+    key.assign(_text);
+    key += '\x1f';
+    key += font;
+    auto put = [&key](auto v) { key.append(reinterpret_cast<const char*>(&v), sizeof v); };
+    put(fontSize); put(color.r); put(color.g); put(color.b);
+    put(uint8_t(int(align) | int(valign) << 3 | wrap << 6 | richText << 7)); put(autoShrink);
+    put(lineSpacing); put(r.x); put(r.y); put(r.w); put(r.h); put(scale);
+    if (key != cacheKey || !cache) {
         TextLayout::Style style = StyleOf(*this);
         auto layout = TextLayout::Layout(_text, style, {r.w, r.h}, scale);
         // The texture covers the rect and any overflowing text.
@@ -89,7 +93,7 @@ void Text::Draw(const DrawContext& ctx) {
         cache = std::make_shared<Texture>(canvas.ToSurface(), Vec2{cacheRect.w, cacheRect.h});
         linkBoxes.clear();
         for (auto& l : layout.links) linkBoxes.push_back({l.id, ToLocal(l.box, r, scale)});
-        cacheKey = key.str();
+        cacheKey = key;
     }
     ctx.renderer->DrawTexture(*cache, ctx.world, cacheRect, {1, 1, 1, color.a * ctx.alpha});
 }

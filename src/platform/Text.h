@@ -50,6 +50,7 @@ public:
 private:
     std::vector<LinkBox> ComputeLinkBoxes(Rect localRect, float scale) const;
     std::string _text;
+    std::string _keyScratch;
 };
 
 }  // namespace lx

@@ -2,11 +2,19 @@
 
 #include <SDL.h>
 
+#include <atomic>
 #include <vector>
 
 #include "platform/Log.h"
 
 namespace lx {
+
+namespace {
+uint64_t NextSerial() {
+    static std::atomic<uint64_t> next{0};
+    return ++next;
+}
+}  // namespace
 
 Texture::Texture(SDL_Surface* surface, Vec2 designSize) : _surface(surface), _designSize(designSize) {
     if (_surface && _surface->format->format != SDL_PIXELFORMAT_ARGB8888) {
@@ -16,7 +24,10 @@ Texture::Texture(SDL_Surface* surface, Vec2 designSize) : _surface(surface), _de
             _surface = conv;
         }
     }
+    _w = _surface ? _surface->w : 0;
+    _h = _surface ? _surface->h : 0;
     if (_designSize.x <= 0 || _designSize.y <= 0) _designSize = {float(Width()), float(Height())};
+    _serial = NextSerial();
 }
 
 Texture::~Texture() {
@@ -24,8 +35,6 @@ Texture::~Texture() {
     if (_surface) SDL_FreeSurface(_surface);
 }
 
-int Texture::Width() const { return _surface ? _surface->w : 0; }
-int Texture::Height() const { return _surface ? _surface->h : 0; }
 
 Color Texture::PixelAt(int x, int y) const {
     if (!_surface || x < 0 || y < 0 || x >= _surface->w || y >= _surface->h) return Color::Clear();
@@ -34,6 +43,11 @@ Color Texture::PixelAt(int x, int y) const {
 }
 
 void Texture::Invalidate() {
+    _serial = NextSerial();
+    DropGpuCopy();
+}
+
+void Texture::DropGpuCopy() {
     if (_texture) SDL_DestroyTexture(_texture);
     _texture = nullptr;
     _owner = nullptr;
@@ -42,7 +56,7 @@ void Texture::Invalidate() {
 SDL_Texture* Texture::Get(SDL_Renderer* renderer) {
     if (!_surface || !renderer) return nullptr;
     if (_texture && _owner == renderer) return _texture;
-    Invalidate();
+    DropGpuCopy();
     // Linear filtering with straight alpha blends the colour of fully transparent texels into
     // edges (dark fringes). Give those texels their neighbours' colour in the uploaded copy;
     // the CPU pixels stay exact.

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 
 #include "platform/Math.h"
@@ -20,8 +21,8 @@ public:
     Texture(const Texture&) = delete;
     Texture& operator=(const Texture&) = delete;
 
-    int Width() const;
-    int Height() const;
+    int Width() const { return _w; }
+    int Height() const { return _h; }
     Vec2 DesignSize() const { return _designSize; }
     SDL_Surface* Surface() const { return _surface; }
     // Straight-alpha colour of one pixel (transparent outside).
@@ -32,12 +33,18 @@ public:
     SDL_Texture* Get(SDL_Renderer* renderer);
     // Call after changing the surface's pixels.
     void Invalidate();
+    // Unique to this texture's current pixels: a new texture or Invalidate() gives a new one,
+    // so a retained frame can tell "same picture" without comparing pixels or addresses.
+    uint64_t Serial() const { return _serial; }
 
 private:
+    void DropGpuCopy();
     SDL_Surface* _surface = nullptr;
     SDL_Texture* _texture = nullptr;
     SDL_Renderer* _owner = nullptr;
     Vec2 _designSize;
+    uint64_t _serial = 0;
+    int _w = 0, _h = 0;
 };
 
 }  // namespace lx

@@ -1,5 +1,7 @@
 #include "platform/ThreadDispatcher.h"
 
+#include <SDL.h>
+
 #include <exception>
 
 #include "platform/Log.h"
@@ -7,8 +9,16 @@
 namespace lx {
 
 void ThreadDispatcher::Post(std::function<void()> fn) {
-    std::lock_guard<std::mutex> lock(_mutex);
-    _queue.push_back(std::move(fn));
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _queue.push_back(std::move(fn));
+    }
+    // Wakes a loop sleeping on SDL_WaitEventTimeout; the event itself carries nothing.
+    if (SDL_WasInit(SDL_INIT_EVENTS)) {
+        SDL_Event wake{};
+        wake.type = SDL_USEREVENT;
+        SDL_PushEvent(&wake);
+    }
 }
 
 size_t ThreadDispatcher::Drain() {

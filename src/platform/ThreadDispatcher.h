@@ -9,7 +9,7 @@ namespace lx {
 // once per frame; this lock is the only one shared between subsystems.
 class ThreadDispatcher {
 public:
-    static void Post(std::function<void()> fn);  // any thread
+    static void Post(std::function<void()> fn);  // any thread; wakes a sleeping frame loop
     static size_t Drain();                        // main thread; returns how many ran
     static size_t Pending();
 private:

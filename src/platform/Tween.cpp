@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/Clock.h"
 #include "platform/Log.h"
 
 namespace lx {
@@ -315,6 +316,17 @@ int Tweens::PlayingCount() {
     int n = 0;
     for (auto& t : _tweens) n += Live(t) && t->_playing;
     return n;
+}
+
+double Tweens::SecondsUntilDue() {
+    double due = std::numeric_limits<double>::infinity();
+    for (auto& t : _tweens) {
+        if (!Live(t) || !t->_playing) continue;
+        if (t->_delayLeft <= kEps) return 0;
+        double scale = t->_independent ? 1.0 : double(Time::TimeScale());
+        if (scale > 0) due = std::min(due, t->_delayLeft / scale);
+    }
+    return due;
 }
 
 bool Tweens::IsTweening(void* target) {

@@ -118,7 +118,10 @@ public:
     static void Kill(void* target, bool complete = false);
     static void KillById(const std::string& id, bool complete = false);
     static void KillAll(bool complete = false);
-    static int PlayingCount();  // the app keeps drawing frames while this is above zero
+    static int PlayingCount();  // playing, including those still in their delay
+    // Seconds of real time until some tween next changes a value: 0 while one moves, the
+    // shortest delay left otherwise, infinity when none plays (the loop sleeps that long).
+    static double SecondsUntilDue();
     static bool IsTweening(void* target);
     static void Seed(uint32_t seed);
     static float RandomRange(float lo, float hi);  // uniform, reproducible across platforms

@@ -9,6 +9,7 @@
 #include "content/RiddlesData.h"
 #include "content/WordPetalsData.h"
 #include "platform/Button.h"
+#include "platform/Scene.h"
 #include "platform/CanvasGroup.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/HorizontalLayout.h"
@@ -839,13 +840,15 @@ Routine MainGameController::LevelCleared() {
     }
     // The clear reward, its stars and the skip mark's removal count at once, but reach the disk
     // only with the pointer move that the level-end screen makes as it opens: a crash keeps the
-    // clear whole or not at all.
+    // clear whole or not at all. Where another screen comes first (the daily gift), the pending
+    // mark lets a relaunch settle the level.
     _clearBatch.emplace();
     if (mode != M::HardLevelsRewarded && addCoins)
         GlobalData::SetBulbCounter(std::to_string(GlobalData::ParseIntLenient(GlobalData::BulbCounter()) +
                                                   GlobalData::LevelClearReward));
     if (mode != M::HardLevelsRewarded) GlobalData::RemoveSkipUsedForCurrentLevel(GetLevelKey());
     UpdatePlayerStars();
+    if (mode != M::HardLevelsRewarded) PlayServices::MarkLevelEndPending();
     ChangeTextWinColor();
     co_await Wait(0.4);
 
@@ -1135,6 +1138,7 @@ void MainGameController::Update() {
     }
     if (GlobalData::CurrentGameMode == M::ExtremeChallenge && !_levelCleared) {
         if (_timeLeftInExtremeChallenge > 0) {
+            Scene::RequestUpdateIn(0);  // the timer bar shrinks every frame
             _timeLeftInExtremeChallenge = std::max(0.f, _timeLeftInExtremeChallenge - Time::DeltaTime());
             _fillAmountExtremeChallenge = _timeLeftInExtremeChallenge / float(GlobalData::ExtremeChallengeMaxTime);
             _extremeLevelStarProgressBarFillImage->SetFillAmount(_fillAmountExtremeChallenge);

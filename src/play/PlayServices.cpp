@@ -4,6 +4,8 @@
 
 #include "ads/AdNetworkController.h"
 #include "flows/LevelEndController.h"
+#include "flows/LevelEndRules.h"
+#include "online/BackendConnectionController.h"
 #include "platform/Config.h"
 #include "platform/Log.h"
 #include "services/AnalyticsManager.h"
@@ -55,7 +57,12 @@ void PlayServices::InitLevelEnd(bool showEffects) {
     else LogInfo() << "play: no level-end screen to start (Init " << (showEffects ? "true" : "false") << ")";
 }
 
-void PlayServices::WriteToLeaderboard() { LogInfo() << "play: leaderboard write not built yet"; }
+void PlayServices::MarkLevelEndPending() { LevelEndRules::MarkCompletionPending(); }
+
+void PlayServices::WriteToLeaderboard() {
+    // Not awaited: the result only reaches the log.
+    if (auto* backend = BackendConnectionController::Existing()) backend->WriteToLeaderboard();
+}
 
 void PlayServices::ShowReviewDialog() { LogInfo() << "play: in-app review not built yet"; }
 

@@ -17,6 +17,7 @@ public:
     static int RateUsCount(int which);  // 1, 2 or 3: the remote thresholds
     static bool RewardedVideoReady();
     static void InitLevelEnd(bool showEffects);
+    static void MarkLevelEndPending();
     static void WriteToLeaderboard();
     static void ShowReviewDialog();
 };

@@ -39,7 +39,7 @@ void AnalyticsManager::OnDestroy() {
 }
 
 namespace {
-constexpr size_t BatchSize = 100;
+constexpr size_t BatchSize = 100, BatchBytes = 12 * 1024;
 constexpr double SendInterval = 10, FirstRetry = 5, LongestRetry = 300;
 }  // namespace
 
@@ -60,7 +60,11 @@ Routine AnalyticsManager::SendLoop() {
             pause = SendInterval;
             continue;
         }
+        // The server takes bodies of up to 16 KiB: cut the batch well below that.
         auto batch = queue.Batch(BatchSize);
+        size_t bytes = 0, fit = 0;
+        while (fit < batch.size() && (fit == 0 || bytes + batch[fit].dump().size() < BatchBytes)) bytes += batch[fit++].dump().size();
+        batch.resize(fit);
         int64_t last = batch.back()["seq"].get<int64_t>();
         HttpRequest request;
         request.method = "POST";
@@ -125,8 +129,8 @@ void AnalyticsManager::LogAdImpression(const std::string& adPlatform, const std:
 void AnalyticsManager::Write(const std::string& name, const std::vector<Parameter>& parameters, const char* channel) {
     try {
         nlohmann::json params = nlohmann::json::object();
-        for (auto& [key, value] : parameters)
-            std::visit([&](auto&& v) { params[key] = v; }, value);
+        for (const Parameter& p : parameters)  // no structured binding: clang 14 cannot capture one
+            std::visit([&](auto&& v) { params[p.first] = v; }, p.second);
         nlohmann::json line = {{"name", name}, {"params", params}, {"time", WallClock::Now().ToIso()}};
         if (channel) line["channel"] = channel;
         Queue().Append(std::move(line));

@@ -111,7 +111,7 @@ void RemoteConfigController::OnDestroy() {
 }
 
 void RemoteConfigController::Fetch() {
-    LogInfo() << "Fetching data...";
+    LogDebug() << "Fetching data...";
     HttpRequest request;
     request.url = ServiceEndpoint::Url("/v1/config", "remoteConfig.endpoint");
     request.headers = ServiceEndpoint::AuthHeaders();
@@ -137,17 +137,17 @@ bool RemoteConfigController::Activate(const std::string& body) {
 void RemoteConfigController::FetchComplete(const HttpResponse& response) {
     bool ok = response.Ok() && Activate(response.body);
     if (ok) {
-        LogInfo() << "Fetch completed successfully!";
+        LogDebug() << "Fetch completed successfully!";
         _lastFetch = WallClock::Now();
-        LogInfo() << "Remote data loaded and ready, last fetch time: " << _lastFetch.ToIso();
+        LogDebug() << "Remote data loaded and ready, last fetch time: " << _lastFetch.ToIso();
     } else {
-        LogInfo() << "Fetch encountered an error.";
+        LogDebug() << "Fetch encountered an error.";
         auto retry = response.headers.find("retry-after");
         if (response.status == 429 && retry != response.headers.end()) {
             double seconds = std::atof(retry->second.c_str());
-            LogInfo() << "Fetch throttled until " << WallClock::Now().AddSeconds(seconds).ToIso();
+            LogDebug() << "Fetch throttled until " << WallClock::Now().AddSeconds(seconds).ToIso();
         } else {
-            LogInfo() << "Fetch failed for unknown reason";
+            LogDebug() << "Fetch failed for unknown reason";
         }
     }
     try {

@@ -28,6 +28,8 @@
 #include "play/WatchAdPopupController.h"
 #include "rewards/DailyRewardsController.h"
 #include "rewards/SpinWheelController.h"
+#include "shell/MainMenuController.h"
+#include "shell/SettingsMenuController.h"
 #include "shell/TutorialsMenuController.h"
 
 namespace lx {
@@ -53,6 +55,8 @@ void RegisterGameComponents() {
     LevelEndController::Register();
     DailyRewardsController::Register();
     SpinWheelController::Register();
+    MainMenuController::Register();
+    SettingsMenuController::Register();
 }
 
 int RunGame(App& app) {

@@ -49,7 +49,7 @@ void GameManager::ReadSwitchesFromConfig() {
 }
 
 void GameManager::Awake() {
-    LogInfo() << "test";
+    LogDebug() << "test";
     _instance = this;
     EventSystem::SetMultiTouchEnabled(false);
 }
@@ -181,8 +181,8 @@ void GameManager::CalculateTotalStars() {
     int won = GlobalData::MaxNumberOfRewardedHardLevels - int(GlobalData::RemainingRewardedHardLevelsList.size());
     stars += won * 2;
     levels += won;
-    LogError() << "Total stars: " << stars;
-    LogError() << "Total levels: " << levels;
+    LogDebug() << "Total stars: " << stars;
+    LogDebug() << "Total levels: " << levels;
     GlobalData::SetPlayerTotalNumberOfStars(stars);
     GlobalData::SetGrandTotalOfLevelsPlayed(levels);
 }

@@ -1,6 +1,7 @@
 #include "shell/SoundClip.h"
 
 #include "platform/Audio.h"
+#include "platform/Scene.h"
 #include "platform/Clock.h"
 #include "platform/Node.h"
 #include "shell/SoundManager.h"
@@ -46,6 +47,8 @@ void SoundClip::Update() {
         completeAction = nullptr;
         if (action) action();
         Finish();
+    } else if (Time::TimeScale() > 0) {
+        Scene::RequestUpdateIn(clipTime / Time::TimeScale());
     }
 }
 

@@ -94,8 +94,8 @@ SafeInt GlobalData::LoadProtected(Slot slot) {
             StoreProtected(slot, SafeInt(settled));
             return *cache;
         }
-        if (info.log == LoadLog::Normal) LogInfo() << "V2 TYPE DATA LOADED(bulbs)";
-        else if (info.log == LoadLog::HardHighest) LogError() << "hard level has key...";
+        if (info.log == LoadLog::Normal) LogDebug() << "V2 TYPE DATA LOADED(bulbs)";
+        else if (info.log == LoadLog::HardHighest) LogDebug() << "hard level has key...";
         return *cache;
     }
     if (store.HasKey(info.oldKey)) {
@@ -105,12 +105,12 @@ SafeInt GlobalData::LoadProtected(Slot slot) {
             StoreProtected(slot, SafeInt(legacy));
             store.DeleteKey(info.oldKey);
         }
-        if (info.log == LoadLog::Normal) LogInfo() << "CONVERTING FROM OLD SAVE DATA(bulbs)";
+        if (info.log == LoadLog::Normal) LogDebug() << "CONVERTING FROM OLD SAVE DATA(bulbs)";
         return *cache;
     }
     if (bulbs) StoreProtected(slot, SafeInt(0));
     else cache = SafeInt(info.defaultValue);
-    if (info.log == LoadLog::Normal) LogInfo() << "NO SAVED DATA. CREATED NEW ONE(bulbs)";
+    if (info.log == LoadLog::Normal) LogDebug() << "NO SAVED DATA. CREATED NEW ONE(bulbs)";
     return *cache;
 }
 

@@ -68,6 +68,7 @@ public:
         std::ifstream in(_log);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
+    pid_t Pid() const { return _pid; }
     int port = 0;
     int exitStatus = -1;
 

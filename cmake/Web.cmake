@@ -1,0 +1,44 @@
+# The browser build (emscripten): the libraries come from LEXORRA_WEB_PREFIX, built from
+# Debian's sources by scripts/web; the game becomes index.html + .js + .wasm + .data.
+set(LEXORRA_WEB_PREFIX "" CACHE PATH "Prefix holding SDL2, SDL2_ttf, SDL2_image, SDL2_mixer, HarfBuzz, FreeType, libpng, zlib and mbedTLS built for the browser")
+if(NOT LEXORRA_WEB_PREFIX OR NOT EXISTS "${LEXORRA_WEB_PREFIX}/lib/libSDL2.a")
+  message(FATAL_ERROR "the browser build needs its libraries: run bash scripts/web build")
+endif()
+set(_p "${LEXORRA_WEB_PREFIX}")
+
+# The game catches exceptions (JSON, parsing): emscripten turns catching off by default.
+add_compile_options(-sDISABLE_EXCEPTION_CATCHING=0)
+add_link_options(-sDISABLE_EXCEPTION_CATCHING=0)
+# Its libc++ has only <experimental/coroutine> (see platform/Coroutine.h), which clang 14 flags.
+add_compile_options(-Wno-deprecated-experimental-coroutine)
+
+# The desktop build's target names, so the rest of the build stays as it is. Static archives go
+# dependents first.
+add_library(PkgConfig::SDL2 INTERFACE IMPORTED)
+set_target_properties(PkgConfig::SDL2 PROPERTIES
+  INTERFACE_INCLUDE_DIRECTORIES "${_p}/include/SDL2;${_p}/include"
+  INTERFACE_LINK_LIBRARIES "${_p}/lib/libSDL2_mixer.a;${_p}/lib/libSDL2_image.a;${_p}/lib/libSDL2_ttf.a;${_p}/lib/libharfbuzz.a;${_p}/lib/libfreetype.a;${_p}/lib/libpng16.a;${_p}/lib/libz.a;${_p}/lib/libSDL2.a")
+# HTTP goes through the browser's fetch (HttpFetch.cpp) instead of libcurl.
+add_library(CURL::libcurl INTERFACE IMPORTED)
+
+set(LEXORRA_WEB_DIR ${CMAKE_SOURCE_DIR}/src/platform/web)
+function(lexorra_web_page target)
+  set_target_properties(${target} PROPERTIES OUTPUT_NAME index SUFFIX .html)
+  set(emoji /usr/share/fonts/truetype/noto/NotoColorEmoji.ttf)
+  set(fallback /usr/share/fonts/truetype/comfortaa/Comfortaa-Bold.ttf)
+  target_link_options(${target} PRIVATE
+    -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864
+    -sFETCH=1 -lidbfs.js
+    "-sEXPORTED_FUNCTIONS=_main,_lexorra_web_flush,_lexorra_web_state,_lexorra_web_node,_lexorra_web_frame_stats"
+    "-sEXPORTED_RUNTIME_METHODS=ccall"
+    "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${LEXORRA_WEB_DIR}/library-funcs.json"
+    -sMINIFY_HTML=0
+    "--shell-file=${LEXORRA_WEB_DIR}/shell.html"
+    "--pre-js=${LEXORRA_WEB_DIR}/pre.js"
+    "--preload-file=${CMAKE_SOURCE_DIR}/assets@/assets"
+    "--exclude-file=*/.made"
+    "--preload-file=${emoji}@${emoji}"
+    "--preload-file=${fallback}@${fallback}")
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS
+    ${LEXORRA_WEB_DIR}/shell.html ${LEXORRA_WEB_DIR}/pre.js)
+endfunction()

@@ -1,0 +1,54 @@
+#include "api/ApiSupport.h"
+
+#include "ServerLog.h"
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+
+namespace lx::server {
+
+using nlohmann::json;
+
+void Reply(httplib::Response& res, int status, const json& body) {
+    res.status = status;
+    res.set_content(body.dump(-1, ' ', false, json::error_handler_t::replace), "application/json");
+}
+
+void ReplyError(httplib::Response& res, const ApiError& e) {
+    Reply(res, e.status, {{"error", {{"code", e.code}, {"message", e.message}}}});
+}
+
+json Body(const httplib::Request& req) {
+    if (req.body.empty()) throw ApiError{400, "bad_request", "A JSON body is required."};
+    // The parser refuses malformed UTF-8 as well as malformed JSON.
+    auto doc = json::parse(req.body, nullptr, false);
+    if (!doc.is_object()) throw ApiError{400, "bad_request", "The body must be a JSON object."};
+    return doc;
+}
+
+std::optional<std::string> DecodeBase64(const std::string& in) {
+    if (in.empty() || in.size() % 4 != 0 || in.size() > 1024) return std::nullopt;
+    std::string out(in.size() / 4 * 3, '\0');
+    int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()), reinterpret_cast<const unsigned char*>(in.data()),
+                            static_cast<int>(in.size()));
+    if (n < 0) return std::nullopt;
+    size_t pad = (in.end()[-1] == '=') + (in.end()[-2] == '=');
+    out.resize(static_cast<size_t>(n) - pad);
+    return out;
+}
+
+void RequireServerKey(ApiContext& api, const httplib::Request& req) {
+    const std::string h = req.get_header_value("Authorization");
+    std::optional<std::string> creds;
+    if (h.rfind("Basic ", 0) == 0) creds = DecodeBase64(h.substr(6));
+    const std::string& key = api.options.serverKey;
+    std::string given = creds ? creds->substr(0, creds->find(':')) : "";
+    if (!creds || given.size() != key.size() || CRYPTO_memcmp(given.data(), key.data(), key.size()) != 0)
+        throw ApiError{401, "unauthenticated", "Server key invalid."};
+}
+
+void LogStorageFailure(const httplib::Request& req, const DbError& e) {
+    LogError("storage failure", {{"path", req.path}, {"error", e.what()}});
+}
+
+}  // namespace lx::server

@@ -1,0 +1,43 @@
+#pragma once
+#include "api/Api.h"
+#include "storage/Database.h"
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string>
+
+namespace lx::server {
+
+// A refusal a handler throws: the status and the JSON error body's code and message.
+struct ApiError {
+    int status;
+    std::string code, message;
+};
+
+void Reply(httplib::Response& res, int status, const nlohmann::json& body);
+void ReplyError(httplib::Response& res, const ApiError& e);
+// The request's JSON object body (400 otherwise).
+nlohmann::json Body(const httplib::Request& req);
+std::optional<std::string> DecodeBase64(const std::string& in);
+// The game identifies itself with the server key as HTTP Basic user name and an empty password.
+void RequireServerKey(ApiContext& api, const httplib::Request& req);
+void LogStorageFailure(const httplib::Request& req, const DbError& e);
+
+// Runs a handler, turning refusals and storage failures into JSON errors.
+template <class F>
+httplib::Server::Handler Guard(F f) {
+    return [f](const httplib::Request& req, httplib::Response& res) {
+        try {
+            f(req, res);
+        } catch (const ApiError& e) {
+            ReplyError(res, e);
+        } catch (const DbError& e) {
+            LogStorageFailure(req, e);
+            ReplyError(res, {503, "unavailable", "The service is unavailable, try again later."});
+        }
+    };
+}
+
+}  // namespace lx::server

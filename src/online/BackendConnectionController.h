@@ -1,0 +1,86 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "online/BackendClient.h"
+#include "online/BackendTask.h"
+#include "platform/Component.h"
+
+namespace lx {
+
+enum class gdbStatusCode : std::int32_t {
+    None = 0,
+    Success = 1,
+    Error = -1,
+    NetworkError = -2,
+    NoData = -3,
+    UsernameAlreadyTaken = -4,
+};
+
+// A leaderboard fetch: the player's own record (0 or 1), the top records best first, and the
+// profiles of their owners by user id.
+struct LeaderboardUsersData {
+    std::vector<ApiLeaderboardRecord> apiLeaderboardUserRecordList;
+    std::vector<ApiLeaderboardRecord> apiLeaderboardRecordLists;
+    std::map<std::string, ApiUser> apiUserDictionary;
+};
+
+// The game's one gateway to the backend: signs the player in with the device identity, keeps
+// the tokens in the preference store (never logged), publishes the star total on "global" and
+// fetches the board. Created on first use, when a screen asks for the leaderboard.
+class BackendConnectionController : public Component {
+public:
+    static constexpr const char* kNetworkFailure = "Cannot connect to destination host";
+    static constexpr const char* kUsernameTaken = "Username is already in use.";
+    static constexpr const char* kLeaderboard = "global";
+
+    static BackendConnectionController* Instance();  // creates the controller's node on first use
+    static BackendConnectionController* Existing() { return _instance; }
+    static void Register();
+
+    std::string scheme = "http", host = "127.0.0.1", serverKey;
+    int port = 7350;
+    std::unique_ptr<BackendClient> client;
+    std::optional<BackendSession> session;
+    std::optional<ApiAccount> account;
+
+    BackendTask<gdbStatusCode> Init(const std::string& username);
+    BackendTask<gdbStatusCode> WriteToLeaderboard();
+    BackendTask<gdbStatusCode> UpdateUsernameAvatarAndScore();
+    BackendTask<std::pair<gdbStatusCode, LeaderboardUsersData>> GetUserAndGlobalLeaderboardRecords();
+    void UpdateUsernameAndAvatarName();
+    static std::string GetDeviceID();
+    // Developer tools; no game flow calls them.
+    void GetLeaderboardPlayersData(const std::vector<std::string>& owerIdsList);
+    BackendTask<gdbStatusCode> AddDummyDataToLeaderboard();
+
+    // Seams for tests: the operating system's device identifier ("n/a" when there is none) and
+    // the UTC time used for the session's expiry test.
+    static inline std::function<std::string()> osDeviceIdentifier;
+    static inline std::function<std::int64_t()> utcNow;
+
+    void Awake() override;
+    void OnDestroy() override;
+
+private:
+    void UseConfiguredEndpoint();
+    void SignInWithCustomId(const std::string& username, BackendTask<gdbStatusCode> task);
+    void ConnectAndGetAccount(const std::string& username, BackendTask<gdbStatusCode> task, bool mayReauthenticate);
+    void AddDummyPlayer(int i, BackendTask<gdbStatusCode> task);
+    template <class F>
+    auto Alive(F f);  // drops a completion that arrives after this controller is gone
+    std::shared_ptr<int> _life = std::make_shared<int>(0);
+    static inline BackendConnectionController* _instance = nullptr;
+};
+
+// "Cannot connect…" failures are network failures; everything else is an error.
+bool IsNetworkFailure(const std::string& message);
+bool IsUsernameTaken(const std::string& message);
+
+}  // namespace lx

@@ -1,0 +1,97 @@
+#include "platform/WebMainLoop.h"
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "platform/App.h"
+#include "platform/Paths.h"
+
+namespace lx {
+
+namespace {
+// The preference file as last persisted: a save replaces it (new inode) or rewrites it.
+struct FileStamp {
+    ino_t ino = 0;
+    off_t size = -1;
+    time_t mtime = 0;
+    bool operator!=(const FileStamp& o) const { return ino != o.ino || size != o.size || mtime != o.mtime; }
+};
+FileStamp g_persisted;
+std::vector<double> g_work, g_interval;
+double g_lastStart = 0;
+
+FileStamp StampOf(const std::string& path) {
+    struct stat st {};
+    FileStamp s;
+    if (::stat(path.c_str(), &st) == 0) {
+        s.ino = st.st_ino;
+        s.size = st.st_size;
+        s.mtime = st.st_mtime;
+    }
+    return s;
+}
+
+// Writes the data folder to IndexedDB when the store saved since the last time.
+void PersistIfSaved() {
+    FileStamp now = StampOf(Paths::InData("preferences.json"));
+    if (!(now != g_persisted)) return;
+    g_persisted = now;
+    EM_ASM({ if (Module.lexorraPersist) Module.lexorraPersist(); });
+}
+
+void Tick(void* arg) {
+    App& app = *static_cast<App*>(arg);
+    if (!app.Running()) {
+        emscripten_cancel_main_loop();
+        app.Shutdown();
+        PersistIfSaved();
+        return;
+    }
+    double start = emscripten_get_now();
+    if (g_lastStart > 0 && g_interval.size() < 100000) g_interval.push_back(start - g_lastStart);
+    g_lastStart = start;
+    app.Frame();
+    PersistIfSaved();
+    if (g_work.size() < 100000) g_work.push_back(emscripten_get_now() - start);
+}
+}  // namespace
+
+std::string WebFrameStatsJson() {
+    std::vector<double> w = g_work;
+    std::sort(w.begin(), w.end());
+    double sum = 0, isum = 0;
+    for (double v : w) sum += v;
+    for (double v : g_interval) isum += v;
+    auto at = [&](double q) { return w.empty() ? 0.0 : w[std::min(w.size() - 1, size_t(q * double(w.size())))]; };
+    char out[256];
+    std::snprintf(out, sizeof out,
+                  "{\"frames\":%zu,\"workMean\":%.3f,\"workP95\":%.3f,\"workMax\":%.3f,\"intervalMean\":%.3f}",
+                  w.size(), w.empty() ? 0.0 : sum / double(w.size()), at(0.95), w.empty() ? 0.0 : w.back(),
+                  g_interval.empty() ? 0.0 : isum / double(g_interval.size()));
+    g_work.clear();
+    g_interval.clear();
+    return out;
+}
+
+int RunWebMainLoop(App& app) {
+    g_persisted = StampOf(Paths::InData("preferences.json"));  // as loaded from IndexedDB
+    // 0 frames per second = the browser's animation frame; never returns to the caller.
+    emscripten_set_main_loop_arg(Tick, &app, 0, 1);
+    return 0;
+}
+
+}  // namespace lx
+
+// The page calls this when it is hidden or left (visibilitychange, pagehide): flush the store
+// as the desktop does on focus loss, then write the folder to IndexedDB.
+extern "C" EMSCRIPTEN_KEEPALIVE void lexorra_web_flush() {
+    lx::App& app = lx::App::Instance();
+    if (app.onFocusLost) app.onFocusLost();
+    lx::PersistIfSaved();
+}
+#endif  // __EMSCRIPTEN__

@@ -1,0 +1,35 @@
+// The player's data folder lives in IndexedDB: read before the game starts, written back after
+// the store saves (see WebMainLoop.cpp) and when the page is hidden or left.
+Module['preRun'] = Module['preRun'] || [];
+Module['preRun'].push(function () {
+  FS.mkdir('/libsdl');  // SDL's per-user folder in the browser
+  FS.mount(IDBFS, {}, '/libsdl');
+  addRunDependency('lexorra-saves');
+  FS.syncfs(true, function (err) {
+    if (err) console.warn('lexorra: saved data could not be read', err);
+    removeRunDependency('lexorra-saves');
+  });
+  // Ask the browser to keep the data under storage pressure (it may say no).
+  if (navigator.storage && navigator.storage.persist) navigator.storage.persist().catch(function () {});
+});
+
+(function () {
+  var busy = false, again = false;
+  Module['lexorraPersisted'] = 0;  // completed writes, for tests
+  Module['lexorraPersist'] = function persist() {
+    if (busy) { again = true; return; }
+    busy = true;
+    FS.syncfs(false, function (err) {
+      busy = false;
+      if (err) console.warn('lexorra: saved data could not be written', err);
+      else Module['lexorraPersisted']++;
+      if (again) { again = false; persist(); }
+    });
+  };
+  function flush() {
+    if (!Module['calledRun']) return;
+    try { Module['ccall']('lexorra_web_flush', null, [], []); } catch (e) { console.warn('lexorra: flush failed', e); }
+  }
+  document.addEventListener('visibilitychange', function () { if (document.visibilityState === 'hidden') flush(); });
+  window.addEventListener('pagehide', flush);
+})();
