@@ -166,6 +166,7 @@ nlohmann::json Automation::Dump() {
         if (c->ActiveInHierarchy()) roots.push_back(c->Name());
     d["roots"] = roots;
     d["now"] = WallClock::Now().ToIso();
+    d["links"] = UrlOpener::Opened();  // links the game opened, in order
     return d;
 }
 

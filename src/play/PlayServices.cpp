@@ -9,6 +9,7 @@
 #include "platform/Config.h"
 #include "platform/Log.h"
 #include "services/AnalyticsManager.h"
+#include "rewards/InAppReviewManager.h"
 #include "services/RemoteConfigController.h"
 
 namespace lx {
@@ -64,6 +65,8 @@ void PlayServices::WriteToLeaderboard() {
     if (auto* backend = BackendConnectionController::Existing()) backend->WriteToLeaderboard();
 }
 
-void PlayServices::ShowReviewDialog() { LogInfo() << "play: in-app review not built yet"; }
+void PlayServices::ShowReviewDialog() {
+    Guarded("review", [] { InAppReviewManager::Instance().ShowReviewDialog(); });
+}
 
 }  // namespace lx

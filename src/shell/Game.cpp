@@ -9,6 +9,9 @@
 #include "platform/Scene.h"
 #include "services/AnalyticsManager.h"
 #include "services/LocalNotificationManager.h"
+#include "promo/GDPRManager.h"
+#include "promo/GdprScript.h"
+#include "promo/GdprTermsAndPrivacyLinkScript.h"
 #include "services/RemoteConfigController.h"
 #include "shell/AnimationAlertObserver.h"
 #include "shell/GameManager.h"
@@ -27,6 +30,8 @@
 #include "play/ShowHintDialog.h"
 #include "play/WatchAdPopupController.h"
 #include "rewards/DailyRewardsController.h"
+#include "rewards/InAppReviewManager.h"
+#include "rewards/ShopMenuController.h"
 #include "rewards/SpinWheelController.h"
 #include "shell/MainMenuController.h"
 #include "shell/SettingsMenuController.h"
@@ -46,6 +51,9 @@ void RegisterGameComponents() {
     AnalyticsManager::Register();
     RemoteConfigController::Register();
     LocalNotificationManager::Register();
+    GDPRManager::Register();
+    GdprScript::Register();
+    GdprTermsAndPrivacyLinkScript::Register();
     // Each screen's controller registers its component type for the layout templates.
     MainGameController::Register();
     MainGameButton::Register();
@@ -55,6 +63,7 @@ void RegisterGameComponents() {
     LevelEndController::Register();
     DailyRewardsController::Register();
     SpinWheelController::Register();
+    ShopMenuController::Register();
     MainMenuController::Register();
     SettingsMenuController::Register();
 }
@@ -65,6 +74,7 @@ int RunGame(App& app) {
     GlobalData::ResetRuntime();  // developer mode is read from the configuration just loaded
     RegisterGameComponents();
     AdManager::Init();
+    InAppReviewManager::Instance();  // asks for the review information at start-up
 
     Automation::currentScreen = [] { return UIManager::CurrentScreenName(); };
     Automation::openPopups = [] {

@@ -388,7 +388,7 @@ TEST_F(MainGameControllerTest, AssistEventsAndMilestones) {
     game->OnClick_HintButton();  // 0 bulbs: not granted, still reported
     game->OnClick_SkipLevel();
     RunFor(0.5);
-    EXPECT_TRUE(log.AnyErrorContaining("ShopMenu"));  // the free-bulb route (screen not built yet)
+    EXPECT_EQ(UIManager::CurrentScreenName(), "ShopMenu");  // the free-bulb route
     EXPECT_EQ(GeneralPopupController::Instance(), nullptr);
     auto e = Events();
     auto at = [&](const std::string& n) { return std::find(e.begin(), e.end(), n) - e.begin(); };

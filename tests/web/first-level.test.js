@@ -52,14 +52,15 @@ async function touch(page, name) {
   assert.ok(at, `no node ${name} on the page`);
   await page.touchscreen.tap(at.x, at.y);
 }
-// Taps NAME until the state passes CHECK (the tutorial's buttons wake up after a moment).
-async function tapUntil(page, name, what, check, timeoutMs = 15000) {
+// Taps NAME until the state passes CHECK (the tutorial's buttons wake up after a moment; a tap
+// early on its second page starts that page over, so those taps come EVERY ms apart).
+async function tapUntil(page, name, what, check, everyMs = 400, timeoutMs = 20000) {
   const end = Date.now() + timeoutMs;
   while (Date.now() < end) {
     const s = await state(page);
     if (check(s)) return s;
     if (await nodeCentre(page, name)) await touch(page, name);
-    await page.waitForTimeout(400);
+    await page.waitForTimeout(everyMs);
   }
   assert.fail(`tapping ${name} never led to ${what}`);
 }
@@ -96,7 +97,8 @@ test('a new player plays the first level in the browser, and a reload keeps the 
   const fresh = await state(page);
   assert.strictEqual(fresh.globals.TutorialsCompleted, 0);
   await tapUntil(page, 'Tutorials(Clone)', 'page two', (s) => s.texts.Title === 'LOOK AT THE PICTURE');
-  await tapUntil(page, 'Tutorials(Clone)', 'the tutorial closing', (s) => !s.popups.includes('Tutorials'));
+  await page.waitForTimeout(3000);
+  await tapUntil(page, 'Tutorials(Clone)', 'the tutorial closing', (s) => !s.popups.includes('Tutorials'), 3500);
   await page.waitForTimeout(700);
   await page.screenshot({ path: path.join(shots, 'play.png') });
 
@@ -112,6 +114,24 @@ test('a new player plays the first level in the browser, and a reload keeps the 
   const typing = JSON.parse(await page.evaluate(() => Module.ccall('lexorra_web_frame_stats', 'string', [], [])));
   assert.strictEqual(solved.globals.TutorialsCompleted, 1);
 
+  // A new player's first clear opens the daily gift before the level end.
+  await until(page, 'the daily gift', (s) => s.screen === 'DailyRewards');
+  await page.waitForTimeout(800);
+  await page.screenshot({ path: path.join(shots, 'daily-gift.png') });
+  // Open day 1's gift (its reveal runs a few seconds), then collect it.
+  const giveUp = Date.now() + 30000;
+  let dayTapped = 0;
+  while ((await state(page)).globals.DailyGiftCollected !== 1) {
+    assert.ok(Date.now() < giveUp, 'the daily gift was never collected');
+    if (await nodeCentre(page, 'CollectDailyRewardButton')) {
+      await touch(page, 'CollectDailyRewardButton');
+      await page.waitForTimeout(700);
+    } else if (Date.now() - dayTapped > 9000) {
+      await touch(page, 'DailyRewardButton_0');
+      dayTapped = Date.now();
+    }
+    await page.waitForTimeout(300);
+  }
   const end = await until(page, 'the level-end screen', (s) => s.screen === 'LevelEnd', 20000);
   await page.waitForTimeout(2500);  // claps and the bulb flight
   await page.screenshot({ path: path.join(shots, 'level-end.png') });
@@ -120,11 +140,12 @@ test('a new player plays the first level in the browser, and a reload keeps the 
   // The store's last save reaches IndexedDB before the page goes away.
   await page.waitForFunction(() => Module.lexorraPersisted > 0);
   await page.reload();
-  const again = await until(page, 'the game after the reload', (s) => s.screen !== null, 30000);
+  await until(page, 'the game after the reload', (s) => s.screen !== null, 30000);
   await page.waitForTimeout(1500);
   const after = await state(page);
   assert.ok(!after.popups.includes('Tutorials'), 'the tutorial came back after a reload');
   assert.strictEqual(after.globals.TutorialsCompleted, 1);
+  assert.strictEqual(after.texts._levelText, 'LEVEL 2');
   assert.strictEqual(after.globals.BulbCounter, before.BulbCounter);
   assert.strictEqual(after.globals.PlayerSessionCount, before.PlayerSessionCount + 1);
   for (const key of Object.keys(before).filter((k) => /^Player.*Level$/.test(k)))
@@ -140,5 +161,4 @@ test('a new player plays the first level in the browser, and a reload keeps the 
   console.log(`web: play screen frame work, hand animating: mean ${idle.workMean} ms, p95 ${idle.workP95} ms, interval ${idle.intervalMean} ms over ${idle.frames} frames`);
   console.log(`web: play screen frame work, typing: mean ${typing.workMean} ms, p95 ${typing.workP95} ms, max ${typing.workMax} ms, interval ${typing.intervalMean} ms over ${typing.frames} frames`);
   console.log(`web: level end reached on ${end.screen}; test ran ${((Date.now() - started) / 1000).toFixed(1)} s; screenshots in ${shots}`);
-  void again;
 });
