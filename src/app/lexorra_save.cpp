@@ -11,6 +11,7 @@
 #include "platform/FilePreferenceStore.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
+#include "state/GlobalData.h"
 #include "state/PreferenceStoreExtensions.h"
 #include "state/SafeInt.h"
 
@@ -127,6 +128,11 @@ int main(int argc, char** argv) {
     if (args.empty()) return Usage("no command");
     const std::string& cmd = args[0];
     const bool reads = cmd == "dump" || cmd == "get";
+    // Only set may start a save in a new folder; anything else on a missing one is a typo.
+    if (std::error_code ec; dataDir && cmd != "set" && !std::filesystem::is_directory(*dataDir, ec)) {
+        std::cerr << "lexorra-save: no folder " << *dataDir << "\n";
+        return 1;
+    }
     // Reading never creates the folder; only the commands that change the save may tidy it
     // (set damaged files aside, remove a stale temporary file).
     std::string file;
@@ -177,6 +183,12 @@ int main(int argc, char** argv) {
         if (!asInt && value.size() > PreferenceStore::MaxTextBytes)
             return Usage("a text of at most " + std::to_string(PreferenceStore::MaxTextBytes) + " bytes, got " +
                          std::to_string(value.size()));
+        // A plain entry named like a protected one would sit beside it, and the game would never
+        // read it.
+        if (!isProtected && (GlobalData::IsProtectedKey(key) || store.HasKey(PreferenceStoreExtensions::EncodedKey(key)))) {
+            std::cerr << "lexorra-save: " << key << " is a protected entry; set it with --protected\n";
+            return 2;
+        }
         if (isProtected) {
             // The game keeps protected numbers as tamper-evident integers.
             if (asInt) PreferenceStoreExtensions::SetToStore(SafeInt(n), key, store);

@@ -64,6 +64,12 @@ std::optional<bool> g_developerMode;
 const SlotInfo& Info(GlobalData::Slot slot) { return kSlots[size_t(slot)]; }
 }  // namespace
 
+bool GlobalData::IsProtectedKey(const std::string& name) {
+    for (const SlotInfo& info : kSlots)
+        if (name == info.newKey) return true;
+    return false;
+}
+
 bool GlobalData::DeveloperMode() {
     if (!g_developerMode) g_developerMode = Config::GetBool("developer.developerMode", false);
     return *g_developerMode;

@@ -172,6 +172,7 @@ public:
     static bool DeveloperMode();
 
     // ---- Key names of the protected values (new) and their legacy plain keys (old) -------------
+    static bool IsProtectedKey(const std::string& name);  // one of the new names below
     static constexpr const char* newLXPlayerPrefKey = "Player_Current_Level_New";  // main-mode highest
     static constexpr const char* oldLXPlayerPrefKey = "player_current_level";
     static constexpr const char* newCurrentLXPlayerPrefKey = "Player_Level_New";  // main-mode current

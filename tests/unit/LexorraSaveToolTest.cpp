@@ -111,6 +111,39 @@ TEST_F(SaveTool, RejectsBadRequestsWithoutTouchingTheSave) {
     EXPECT_EQ(ToolJson(dir, "get note"), "hello") << "a protected text reads back as text";
 }
 
+// A protected key's name set without --protected would add a plain twin the game never reads.
+TEST_F(SaveTool, RefusesAPlainEntryUnderAProtectedName) {
+    ASSERT_EQ(Tool(dir, "set my_note hi --protected").rc, 0);
+    for (const char* args : {"set Safe_Bulb_Counter 900 --int", "set Player_Current_Level_New 5", "set my_note plain"}) {
+        auto r = Tool(dir, args, true);
+        EXPECT_EQ(r.rc, 2) << args;
+        EXPECT_NE(r.out.find("is a protected entry; set it with --protected"), std::string::npos) << r.out;
+    }
+    json saved = ToolJson(dir, "dump");
+    EXPECT_EQ(saved["plain"], json::object()) << "no plain twin was added";
+    EXPECT_EQ(saved["protected"], (json{{"my_note", "hi"}}));
+    EXPECT_EQ(Tool(dir, "set Safe_Bulb_Counter 900 --int --protected").rc, 0);
+    EXPECT_EQ(ToolJson(dir, "get Safe_Bulb_Counter"), 900);
+}
+
+// Only set may start a save in a folder that is not there yet.
+TEST_F(SaveTool, AMissingDataFolderIsAnErrorExceptForSet) {
+    namespace fs = std::filesystem;
+    TempDir parent;
+    TempDir& missing = parent;
+    const std::string real = parent.path;
+    missing.path = real + "/not-yet";
+    for (const char* args : {"dump", "get sounds", "delete sounds"}) {
+        auto r = Tool(missing, args, true);
+        EXPECT_EQ(r.rc, 1) << args;
+        EXPECT_NE(r.out.find("no folder " + missing.path), std::string::npos) << r.out;
+        EXPECT_FALSE(fs::exists(missing.path)) << args << " created the folder";
+    }
+    EXPECT_EQ(Tool(missing, "set sounds 0 --int").rc, 0);
+    EXPECT_EQ(ToolJson(missing, "get sounds"), 0);
+    missing.path = real;  // the TempDir removes its own folder, the new one inside it
+}
+
 // Reading never changes the folder: a damaged main file stays where it is, the tool says it
 // showed the backup, and with nothing readable it fails instead of printing an empty save.
 TEST_F(SaveTool, DumpReadsOnlyAndSaysWhatItRead) {
