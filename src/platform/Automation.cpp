@@ -13,6 +13,7 @@
 #include "platform/EventSystem.h"
 #include "platform/FilePreferenceStore.h"
 #include "platform/Http.h"
+#include "platform/Image.h"
 #include "platform/InputField.h"
 #include "platform/ThreadDispatcher.h"
 #include <SDL.h>
@@ -55,7 +56,7 @@ bool Automation::LoadText(const std::string& text, std::string& error) {
     static const std::vector<std::string> verbs = {"wait", "tap", "type", "key", "clock", "expect",
                                                    "expect-screen", "expect-global", "screenshot", "dump", "open", "quit",
                                                    "expect-absent", "disk", "text", "focus", "expect-link",
-                                                   "expect-clipboard"};
+                                                   "expect-clipboard", "expect-sprite", "play"};
     std::istringstream in(text);
     std::string raw;
     int lineNo = 0;
@@ -72,7 +73,7 @@ bool Automation::LoadText(const std::string& text, std::string& error) {
             error = "script line " + std::to_string(lineNo) + ": unknown command \"" + c.verb + "\"";
             return false;
         }
-        if (c.verb == "expect" || c.verb == "expect-global") {
+        if (c.verb == "expect" || c.verb == "expect-global" || c.verb == "expect-sprite") {
             size_t s2 = rest.find(' ');
             c.arg = rest.substr(0, s2);
             c.arg2 = s2 == std::string::npos ? "" : rest.substr(s2 + 1);  // exact text, inner blanks kept
@@ -260,6 +261,16 @@ bool Automation::Run(const Command& c) {
         FilePreferenceStore::InjectWriteError(c.arg == "full" ? ENOSPC : c.arg == "readonly" ? EROFS : 0);
         return true;
     }
+    if (c.verb == "expect-sprite") {
+        Node* n = FindNode(c.arg);
+        if (!n) return Fail(c, "no active node " + c.arg);
+        auto* img = n->GetComponent<Image>();
+        if (!img) img = n->GetComponentInChildren<Image>(false);
+        if (!img) return Fail(c, "no image on or under " + c.arg);
+        if (img->spritePath != c.arg2)
+            return Fail(c, "shows \"" + img->spritePath + "\", expected \"" + c.arg2 + "\"");
+        return true;
+    }
     if (c.verb == "expect-screen") {
         std::string screen = currentScreen ? currentScreen() : "";
         if (screen != c.arg) return Fail(c, "current screen is " + (screen.empty() ? std::string("none") : screen));
@@ -275,6 +286,12 @@ bool Automation::Run(const Command& c) {
         std::ofstream out(c.arg);
         if (!out) return Fail(c, "cannot write " + c.arg);
         out << Dump().dump(2) << "\n";
+        return true;
+    }
+    if (c.verb == "play") {
+        std::string why;
+        if (!playMode) return Fail(c, "no play screen");
+        if (!playMode(c.arg, why)) return Fail(c, why);
         return true;
     }
     if (c.verb == "focus") {

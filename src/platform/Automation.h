@@ -20,6 +20,8 @@ public:
     static inline std::function<nlohmann::json()> globals;                 // GlobalData values
     // Shows a screen by its member name, as a developer entry (false and a reason if it cannot).
     static inline std::function<bool(const std::string&, std::string&)> openScreen;
+    // `play MODE`: the current level of that game mode on the play screen.
+    static inline std::function<bool(const std::string&, std::string&)> playMode;
     // Renders the current frame to a PNG (set by the app).
     static inline std::function<bool(const std::string&, std::string&)> screenshot;
 

@@ -25,6 +25,7 @@
 
 #include "ads/AdManager.h"
 #include "flows/LevelEndController.h"
+#include "flows/LevelsMenuController.h"
 #include "play/MainGameButton.h"
 #include "play/MainGameController.h"
 #include "play/ShowHintDialog.h"
@@ -61,6 +62,7 @@ void RegisterGameComponents() {
     WatchAdPopupController::Register();
     TutorialsMenuController::Register();
     LevelEndController::Register();
+    LevelsMenuController::Register();
     DailyRewardsController::Register();
     SpinWheelController::Register();
     ShopMenuController::Register();
@@ -91,6 +93,22 @@ int RunGame(App& app) {
         if (m->GetScreenIndex(*screen) < 0) { why = "screen " + member + " is not built"; return false; }
         m->ShowUIPanel(*screen);
         return true;
+    };
+    // What a mode button does (set the mode, clear the board, show the play screen).
+    Automation::playMode = [](const std::string& name, std::string& why) {
+        for (int v = 1; v <= 15; ++v) {
+            auto mode = GameModes(v);
+            if (EnumName(mode) != name) continue;
+            UIManager* m = UIManager::Instance();
+            MainGameController* game = MainGameController::Instance();
+            if (!m || !game) { why = "no play screen"; return false; }
+            GlobalData::CurrentGameMode = mode;
+            game->ChangeLevelFromLevelsMenu();
+            m->ShowUIPanel(GameScreen::MainGame);
+            return true;
+        }
+        why = "no game mode " + name;
+        return false;
     };
     // A desktop player may just close the window: keep the store on disk.
     app.onQuit = [] {

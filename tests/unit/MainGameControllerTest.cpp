@@ -7,7 +7,7 @@
 #include <functional>
 #include <sstream>
 
-#include "StateTestSupport.h"
+#include "GameSceneTestSupport.h"
 #include "platform/App.h"
 #include "platform/Automation.h"
 #include "platform/EventSystem.h"
@@ -124,37 +124,10 @@ float TickBottom(const Node* row) {
 
 }  // namespace fit
 
-class MainGameControllerTest : public test::GlobalDataTest {
+class MainGameControllerTest : public test::GameScene {
 protected:
-    void SetUp() override {
-        GlobalDataTest::SetUp();
-        Scene::Reset();
-        Scene::Root().StretchToParent();
-        EventSystem::Reset();
-        Time::Reset();
-        Tweens::KillAll();
-        RoutineRunner::Reset();
-        UIBaseBox::ResetCurrentBox();
-        Layout::SetDirectory("");
-        WallClock::Set(DateTime::FromFields(2026, 12, 23, 10));
-        RegisterGameComponents();
-        AnalyticsManager::SetEventsFile(dir / "events.jsonl");
-        GlobalData::SetTutorialsCompleted(1);
-        GlobalData::SetPlayerSessionCount(1);
-    }
-    void TearDown() override {
-        RoutineRunner::Reset();
-        Tweens::KillAll();
-        Scene::Reset();
-        EventSystem::Reset();
-        UIBaseBox::ResetCurrentBox();
-        AnalyticsManager::SetEventsFile("");
-        GlobalDataTest::TearDown();
-    }
-    // Builds the screen manager, which shows the play screen for a player past the tutorial.
     MainGameController* Start() {
-        Layout::Instantiate("UIManager", &Scene::Root())->StretchToParent();
-        RunFor(1);
+        StartScreens();
         return MainGameController::Instance();
     }
     // What a flow does to send the player to a level of another mode.
@@ -163,12 +136,6 @@ protected:
         MainGameController::Instance()->ChangeLevelFromLevelsMenu();
         UIManager::Instance()->ShowUIPanel(GameScreen::MainGame);
         RunFor(0.5);
-    }
-    static void Frame() {
-        App::StepVirtualFrame();
-    }
-    static void RunFor(double seconds) {
-        for (int i = 0, n = int(seconds * 60 + 0.5); i < n; ++i) Frame();
     }
     static void Tap(const std::string& name) {
         Node* n = Automation::FindNode(name);
@@ -204,7 +171,6 @@ protected:
         auto e = Events();
         return std::count(e.begin(), e.end(), event);
     }
-    test::TempDir dir;
 };
 
 TEST_F(MainGameControllerTest, CompletedWordsTakeTheCorrectColourAndBackspaceUndoesIt) {
