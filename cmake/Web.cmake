@@ -26,6 +26,17 @@ function(lexorra_web_page target)
   set_target_properties(${target} PROPERTIES OUTPUT_NAME index SUFFIX .html)
   set(emoji /usr/share/fonts/truetype/noto/NotoColorEmoji.ttf)
   set(fallback /usr/share/fonts/truetype/comfortaa/Comfortaa-Bold.ttf)
+  # The page downloads only the emoji the game's files use (the whole font is 11 MB); it sits
+  # where the game looks for the system's font.
+  file(GLOB_RECURSE texts CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/assets/*.pic ${CMAKE_SOURCE_DIR}/assets/*.json
+       ${CMAKE_SOURCE_DIR}/assets/*.csv ${CMAKE_SOURCE_DIR}/assets/*.txt ${CMAKE_SOURCE_DIR}/src/*.cpp)
+  set(emoji_subset ${CMAKE_BINARY_DIR}/fonts/NotoColorEmoji.ttf)
+  add_custom_command(OUTPUT ${emoji_subset}
+    COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/scripts/emoji-subset ${emoji} ${emoji_subset}
+            ${CMAKE_SOURCE_DIR}/assets ${CMAKE_SOURCE_DIR}/src
+    DEPENDS ${CMAKE_SOURCE_DIR}/scripts/emoji-subset ${texts} VERBATIM)
+  add_custom_target(${target}_emoji DEPENDS ${emoji_subset})
+  add_dependencies(${target} ${target}_emoji)
   target_link_options(${target} PRIVATE
     -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864
     -sFETCH=1 -lidbfs.js
@@ -37,8 +48,8 @@ function(lexorra_web_page target)
     "--pre-js=${LEXORRA_WEB_DIR}/pre.js"
     "--preload-file=${CMAKE_SOURCE_DIR}/assets@/assets"
     "--exclude-file=*/.made"
-    "--preload-file=${emoji}@${emoji}"
+    "--preload-file=${emoji_subset}@${emoji}"
     "--preload-file=${fallback}@${fallback}")
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS
-    ${LEXORRA_WEB_DIR}/shell.html ${LEXORRA_WEB_DIR}/pre.js)
+    ${LEXORRA_WEB_DIR}/shell.html ${LEXORRA_WEB_DIR}/pre.js ${emoji_subset} ${texts})
 endfunction()

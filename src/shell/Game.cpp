@@ -34,6 +34,7 @@
 #include "rewards/InAppReviewManager.h"
 #include "rewards/ShopMenuController.h"
 #include "rewards/SpinWheelController.h"
+#include "online/LeaderboardMenuController.h"
 #include "shell/MainMenuController.h"
 #include "shell/SettingsMenuController.h"
 #include "shell/TutorialsMenuController.h"
@@ -65,6 +66,7 @@ void RegisterGameComponents() {
     LevelsMenuController::Register();
     DailyRewardsController::Register();
     SpinWheelController::Register();
+    LeaderboardMenuController::Register();
     ShopMenuController::Register();
     MainMenuController::Register();
     SettingsMenuController::Register();

@@ -16,7 +16,7 @@
 #include "platform/Text.h"
 #include "platform/Tween.h"
 #include "platform/TweenShortcuts.h"
-#include "play/MainGameController.h"
+#include "online/BackendConnectionController.h"
 #include "play/ShowHintDialog.h"
 #include "services/AnalyticsManager.h"
 #include "shell/GeneralPopupController.h"
@@ -509,13 +509,8 @@ void MainMenuController::OnClick_LeaderboardButton() {
             popup->Show("We are unable to process your request at this moment, please try again later!", "OK", true);
         if (auto* loading = LoadingScreenController::Instance()) loading->Clear();
     };
-    if (!leaderboardSignIn) {
-        LogError() << "home: no backend connection for the leaderboard";
-        failed();
-        return;
-    }
-    leaderboardSignIn(G::Username(), [failed](bool ok) {
-        if (!ok) return failed();
+    BackendConnectionController::Instance()->Init(G::Username()).Then([failed](const gdbStatusCode& status) {
+        if (status != gdbStatusCode::Success) return failed();
         ShowPanel(GameScreen::LeaderboardMenu);
         // The leaderboard screen clears the spinner; without one nobody else would.
         if (!Registered(GameScreen::LeaderboardMenu))

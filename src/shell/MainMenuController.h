@@ -22,12 +22,6 @@ public:
     static MainMenuController* Instance() { return _instance; }
     static void Register();  // the "MainMenuController" component type
 
-    // Signs the player in on the backend before the leaderboard opens; `done(true)` on success.
-    // Set by the backend connection when it exists; unset, opening fails with the "unable to
-    // process" message as any backend failure does.
-    static inline std::function<void(const std::string& username, std::function<void(bool)> done)>
-        leaderboardSignIn;
-
     void Show() override;
     void SetChallengeTexts();
     void SetChallengeButtons();

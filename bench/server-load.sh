@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Load benchmark of lexorra-server: seeds PLAYERS players (default 1 000 000) straight into the
+# database, starts one server on loopback and drives it with wrk (64 keep-alive connections):
+# score writes (signed-token check and JSON included), then top-20 reads.
+#   bash bench/server-load.sh [sqlite|postgres] [PLAYERS] [SECONDS]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+kind=${1:-sqlite} players=${2:-1000000} seconds=${3:-10}
+BUILD=${BUILD_DIR:-build-bench}
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLEXORRA_BENCH=ON -DLEXORRA_TESTS=OFF >/dev/null
+cmake --build "$BUILD" --target lexorra-server lexorra-seed-players >/dev/null
+command -v wrk >/dev/null || { echo "server-load: wrk is missing (scripts/deps installs it)" >&2; exit 1; }
+
+work=$(mktemp -d /tmp/lexorra-load.XXXXXX)
+pid=""
+cleanup() {
+  [ -n "$pid" ] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null || true
+  [ "$kind" = postgres ] && bash tests/server/pg-cluster.sh stop "$work/pg" || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+export LEXORRA_SIGNING_KEY=load-benchmark-signing-key-0123456789
+if [ "$kind" = postgres ]; then
+  bash tests/server/pg-cluster.sh start "$work/pg" >/dev/null
+  url=$(cat "$work/pg/url")
+  [ -n "$url" ] || { echo "server-load: no PostgreSQL binaries" >&2; exit 1; }
+else
+  url=$work/lexorra.db
+fi
+echo "== $kind, $players players"
+"$BUILD/bench/lexorra-seed-players" "$url" "$players" "$work/tokens"
+"$BUILD/server/lexorra-server" --listen 127.0.0.1:0 --port-file "$work/port" --data-dir "$work/data" \
+  --database "$url" --server-key loadbench1 --rate-limit 0 --auth-rate-limit 0 --log-level warn &
+pid=$!
+for _ in $(seq 200); do [ -s "$work/port" ] && break; sleep 0.05; done
+port=$(cat "$work/port")
+echo "-- score writes (POST /v1/leaderboard/global)"
+wrk -t8 -c64 -d"${seconds}s" --latency -s bench/server/write.lua "http://127.0.0.1:$port" -- "$work/tokens" |
+  grep -E "Requests/sec|50%|99%|Non-2xx|Socket errors"
+echo "-- top-20 reads (GET /v1/leaderboard/global?limit=20)"
+wrk -t8 -c64 -d"${seconds}s" --latency -s bench/server/top20.lua "http://127.0.0.1:$port" -- "$work/tokens" |
+  grep -E "Requests/sec|50%|99%|Non-2xx|Socket errors"
