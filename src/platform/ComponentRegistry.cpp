@@ -1,5 +1,7 @@
 #include "platform/ComponentRegistry.h"
 
+#include "platform/ClipPlayer.h"
+
 #include "platform/Button.h"
 #include "platform/CanvasGroup.h"
 #include "platform/FrameAnimation.h"
@@ -187,6 +189,15 @@ std::unique_ptr<Component> MakeFrameAnimation(const json& j) {
     return a;
 }
 
+std::unique_ptr<Component> MakeClipPlayer(const json& j) {
+    LayoutProps p(j);
+    p.MarkUsed("type");
+    auto c = std::make_unique<ClipPlayer>();
+    c->url = p.String("url", "");
+    p.RejectUnknown();
+    return c;
+}
+
 }  // namespace
 
 std::map<std::string, ComponentRegistry::Factory>& ComponentRegistry::Table() {
@@ -199,6 +210,7 @@ std::map<std::string, ComponentRegistry::Factory>& ComponentRegistry::Table() {
         {"ScrollSnap", MakeScrollSnap},
         {"InputField", MakeInputField},
         {"FrameAnimation", MakeFrameAnimation},
+        {"ClipPlayer", MakeClipPlayer},
     };
     return table;
 }

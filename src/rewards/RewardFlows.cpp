@@ -16,9 +16,19 @@ bool HardLevelOfferDue(bool mainModeOnly) {
     return !mainModeOnly || GlobalData::CurrentGameMode == GameModes::Lexorra;
 }
 
-void PlayCurrentLevel() {
+void RebuildBoard() {
     if (auto* game = MainGameController::Instance()) game->ChangeLevelFromLevelsMenu();
+}
+
+void PlayCurrentLevel() {
+    RebuildBoard();
     Show(GameScreen::MainGame);
+}
+
+std::string UpperInvariant(std::string text) {
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return text;
 }
 
 void ContinueMainModeOrOfferHardLevel(bool mainModeOnly) {

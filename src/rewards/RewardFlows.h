@@ -1,4 +1,6 @@
 #pragma once
+#include <string>
+
 #include "shell/GameScreen.h"
 
 namespace lx {
@@ -14,6 +16,9 @@ void ContinueMainModeOrOfferHardLevel(bool mainModeOnly);
 bool HardLevelOfferDue(bool mainModeOnly);
 // Rebuilds the play board for the current mode and shows it.
 void PlayCurrentLevel();
+void RebuildBoard();
+// ASCII upper case, whatever the locale (end texts are shown in capitals).
+std::string UpperInvariant(std::string text);
 
 }  // namespace RewardFlows
 

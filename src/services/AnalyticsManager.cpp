@@ -74,9 +74,11 @@ Routine AnalyticsManager::SendLoop() {
         request.body = nlohmann::json{{"install", queue.InstallId()}, {"events", batch}}.dump();
         request.timeoutSeconds = 5;
         request.connectTimeoutSeconds = 5;
-        bool done = false, ok = false;
-        Http::Send(std::move(request), [&, last](const HttpResponse& r) {
-            done = true;
+        // Shared with the completion, which may arrive after this routine was stopped.
+        struct Outcome { bool done = false, ok = false; };
+        auto outcome = std::make_shared<Outcome>();
+        Http::Send(std::move(request), [outcome, last](const HttpResponse& r) {
+            outcome->done = true;
             if (!r.Ok()) {
                 LogInfo() << "analytics: events not sent (" << (r.error.empty() ? "HTTP " + std::to_string(r.status) : r.error)
                           << "); " << Queue().Size() << " queued";
@@ -85,9 +87,10 @@ Routine AnalyticsManager::SendLoop() {
             auto reply = nlohmann::json::parse(r.body, nullptr, false);
             int64_t acked = reply.is_object() ? reply.value("acked", int64_t(0)) : 0;
             Queue().Acknowledge(std::min(acked, last));
-            ok = true;
+            outcome->ok = true;
         });
-        while (!done) co_await WaitRealtime(0.1);
+        while (!outcome->done) co_await WaitRealtime(0.1);
+        const bool ok = outcome->ok;
         pause = ok ? (Queue().Size() ? 0.1 : SendInterval) : std::min(pause < FirstRetry ? FirstRetry : pause * 2, LongestRetry);
     }
 }

@@ -9,7 +9,10 @@
 #include "platform/Scene.h"
 #include "services/AnalyticsManager.h"
 #include "services/LocalNotificationManager.h"
+#include "promo/CrossPromoController.h"
+#include "promo/CrossPromoScript.h"
 #include "promo/GDPRManager.h"
+#include "promo/OtherGamesMenuController.h"
 #include "promo/GdprScript.h"
 #include "promo/GdprTermsAndPrivacyLinkScript.h"
 #include "services/RemoteConfigController.h"
@@ -30,6 +33,8 @@
 #include "play/MainGameController.h"
 #include "play/ShowHintDialog.h"
 #include "play/WatchAdPopupController.h"
+#include "flows/HardLevelsEndMenuController.h"
+#include "flows/HardLevelsOfferMenuController.h"
 #include "rewards/DailyRewardsController.h"
 #include "rewards/InAppReviewManager.h"
 #include "rewards/ShopMenuController.h"
@@ -54,6 +59,9 @@ void RegisterGameComponents() {
     RemoteConfigController::Register();
     LocalNotificationManager::Register();
     GDPRManager::Register();
+    CrossPromoController::Register();
+    CrossPromoScript::Register();
+    OtherGamesMenuController::Register();
     GdprScript::Register();
     GdprTermsAndPrivacyLinkScript::Register();
     // Each screen's controller registers its component type for the layout templates.
@@ -68,6 +76,8 @@ void RegisterGameComponents() {
     SpinWheelController::Register();
     LeaderboardMenuController::Register();
     ShopMenuController::Register();
+    HardLevelsOfferMenuController::Register();
+    HardLevelsEndMenuController::Register();
     MainMenuController::Register();
     SettingsMenuController::Register();
 }
