@@ -39,13 +39,14 @@ BASE_SAVE = [
 ]
 START = "wait 3\n"
 # Level 4's answer is SNOWMAN. Each action ends with enough virtual time for its writes.
+# The closing wait leaves a moment after the action's write for random kills to fall in.
 FLOWS = {
-    "hint": "tap HintButton\nwait 1\n",
-    "reveal": "tap RevealeAnswer\nwait 1\n",
-    "skip": "tap SkipLevel\nwait 0.6\ntap OKButton\nwait 1\n",
-    "solve": "type SNOWMAN\nwait 4\n",
-    "video": "tap RewardBulbsButton\nwait 10\n",
-    "welcome": "",  # a first launch: the welcome gift and the session count
+    "hint": "tap HintButton\nwait 1\nwait 20\n",
+    "reveal": "tap RevealeAnswer\nwait 1\nwait 20\n",
+    "skip": "tap SkipLevel\nwait 0.6\ntap OKButton\nwait 1\nwait 20\n",
+    "solve": "type SNOWMAN\nwait 4\nwait 20\n",
+    "video": "tap RewardBulbsButton\nwait 10\nwait 20\n",
+    "welcome": "wait 20\n",  # a first launch: the welcome gift and the session count
 }
 # What decides whether a purchase landed whole: protected values by name, plain keys as stored.
 FIELDS = ["Safe_Bulb_Counter", "Player_Current_Level_New", "Player_Level_New", "hint_used_4", "skip_used_4",
