@@ -133,5 +133,27 @@ TEST_F(LevelEndControllerTest, DailyChallengeHasNoStarsNorReplayAndOpensAfterThe
     EXPECT_TRUE(Find("ReplayLevelButton")->ActiveSelf());
 }
 
+// A screen that is not there (yet) is logged and skipped: Next still opens the next level, and a
+// button that leads only there leaves the level end as it is.
+TEST_F(LevelEndControllerTest, MissingScreensFallThroughToTheNextStep) {
+    UIManager* ui = UIManager::Instance();
+    for (GameScreen s : {GameScreen::SpinWheelMenu, GameScreen::HardLevelOfferMenu, GameScreen::SettingsMenu})
+        if (UIBaseBox* box = ui->GetScreen(s)) ui->RemoveScreenFromGameScreens(box);
+    GlobalData::SetPlayerLexorraLevel("15");
+    GlobalData::SetPlayerCurrentLexorraLevel("15");
+    GlobalData::SetLeaderboardTutorialCompleted(1);
+    GlobalData::SetSpinWheelLevelCounter(4);  // the wheel is due, and so is the hard-level offer
+    auto* screen = ClearedFirstTime(M::Lexorra);
+    RunFor(5);
+    screen->OnClick_SettingsButton();
+    EXPECT_EQ(UIManager::CurrentScreenName(), "LevelEnd");
+    EXPECT_TRUE(GlobalData::levelEndShownForCurrentLevel);
+    screen->OnClick_PlayNextLevelButton();
+    RunFor(0.5);
+    EXPECT_EQ(UIManager::CurrentScreenName(), "MainGame");
+    EXPECT_EQ(GlobalData::SpinWheelLevelCounter(), 5);
+    EXPECT_EQ(GlobalData::PlayerCurrentLexorraLevel(), "16");
+}
+
 }  // namespace
 }  // namespace lx
