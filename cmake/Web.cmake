@@ -36,6 +36,7 @@ function(lexorra_web_page target)
             ${CMAKE_SOURCE_DIR}/assets ${CMAKE_SOURCE_DIR}/src
     DEPENDS ${CMAKE_SOURCE_DIR}/scripts/emoji-subset ${texts} VERBATIM)
   add_custom_target(${target}_emoji DEPENDS ${emoji_subset})
+  configure_file(${CMAKE_SOURCE_DIR}/packaging/lexorra.svg ${CMAKE_BINARY_DIR}/favicon.svg COPYONLY)
   add_dependencies(${target} ${target}_emoji)
   target_link_options(${target} PRIVATE
     -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864

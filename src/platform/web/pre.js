@@ -1,7 +1,15 @@
+// The game's backend is the page's own origin (bash scripts/web serve puts lexorra-server behind
+// it): a configuration overlay, passed as --config, says so.
+Module['arguments'] = (Module['arguments'] || []).concat(['--config', '/web-config.json']);
+
 // The player's data folder lives in IndexedDB: read before the game starts, written back after
 // the store saves (see WebMainLoop.cpp) and when the page is hidden or left.
 Module['preRun'] = Module['preRun'] || [];
 Module['preRun'].push(function () {
+  var secure = location.protocol === 'https:';
+  FS.writeFile('/web-config.json', JSON.stringify({ backend: {
+    scheme: secure ? 'https' : 'http', host: location.hostname || '127.0.0.1',
+    port: Number(location.port) || (secure ? 443 : 80) } }));
   FS.mkdir('/libsdl');  // SDL's per-user folder in the browser
   FS.mount(IDBFS, {}, '/libsdl');
   addRunDependency('lexorra-saves');
