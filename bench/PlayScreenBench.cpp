@@ -5,6 +5,9 @@
 // last frame, redraw and present only the damage) in each renderer, and report process CPU
 // time (all threads, GL driver workers included) beside wall time.
 #include <SDL.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <SDL_ttf.h>
 #include <benchmark/benchmark.h>
 
@@ -40,6 +43,7 @@ struct PlayScreen {
     bool ok = false;
     DisplayList shown, recorded;
     explicit PlayScreen(const char* driver = "") {
+        App::TuneAllocator();
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
         SDL_Init(SDL_INIT_VIDEO);
         TTF_Init();
@@ -163,8 +167,51 @@ void BM_RetainedBounceFrame(benchmark::State& state, const char* driver) { Retai
 // Nothing moved: the update, the record and the diff, nothing drawn (a wake-up's cost).
 void BM_RetainedStillFrame(benchmark::State& state, const char* driver) { RetainedCase(state, driver, 2); }
 
+long long ResidentBytes() {
+    long long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%lld %lld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return resident * sysconf(_SC_PAGESIZE);
+}
+
+// Soak: level after level prepared on the real play screen through the controller, as the
+// levels list does, each shown and drawn. Reports resident-memory growth over 300 levels after
+// a warm-up; under -DLEXORRA_SANITIZE=ON the leak checker reads the same run at exit.
+void BM_SoakLevelPreparations(benchmark::State& state) {
+    PlayScreen s("software");
+    if (!s.ok) { state.SkipWithError("renderer unavailable"); return; }
+    auto prepare = [&](int level) {
+        GlobalData::SetPlayerLexorraLevel(std::to_string(level));
+        GlobalData::SetPlayerCurrentLexorraLevel(std::to_string(level));
+        s.Play(GameModes::Lexorra);
+        s.RetainedFrame(true);
+        s.RetainedFrame();
+    };
+    for (int i = 1; i <= 20; ++i) prepare(i);  // caches, fonts and pools reach their working size
+    long long before = 0, after = 0, at100 = 0, at200 = 0;
+    for (auto _ : state) {
+        before = ResidentBytes();
+        for (int i = 0; i < 300; ++i) {
+            prepare(1 + (i * 37) % 250);
+            if (i == 99) at100 = ResidentBytes();
+            if (i == 199) at200 = ResidentBytes();
+        }
+        after = ResidentBytes();
+    }
+    // A leak grows with every hundred; a working set that settles does not.
+    state.counters["growth_1st100_MiB"] = double(at100 - before) / (1024.0 * 1024.0);
+    state.counters["growth_3rd100_MiB"] = double(after - at200) / (1024.0 * 1024.0);
+    state.counters["levels"] = 300;
+    state.counters["rss_growth_MiB"] = double(after - before) / (1024.0 * 1024.0);
+    state.counters["rss_end_MiB"] = double(after) / (1024.0 * 1024.0);
+    state.counters["pictures_cached_MiB"] = double(Resources::CachedBytes()) / (1024.0 * 1024.0);
+}
+
 }  // namespace
 
+BENCHMARK(BM_SoakLevelPreparations)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK_CAPTURE(BM_RetainedFullFrame, software, "software")->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK_CAPTURE(BM_RetainedFullFrame, opengl, "opengl")->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK_CAPTURE(BM_RetainedFullFrame, opengles2, "opengles2")->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();

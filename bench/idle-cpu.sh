@@ -82,7 +82,7 @@ launch() {
   cp -r "$work/save" "$dir"
   log="$work/log-$tag-$renderer.txt"
   SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy} \
-    "$game" --data-dir "$dir" --renderer "$renderer" >"$log" 2>&1 &
+    "$game" --verbose --data-dir "$dir" --renderer "$renderer" >"$log" 2>&1 &
   pid=$!
   pids+=("$pid")
 }

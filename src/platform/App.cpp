@@ -5,6 +5,9 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <chrono>
 #include <cmath>
 
@@ -19,6 +22,7 @@
 #include "platform/Paths.h"
 #include "platform/Random.h"
 #include "platform/Renderer.h"
+#include "platform/Resources.h"
 #include "platform/Routine.h"
 #include "platform/Scene.h"
 #include "platform/SceneRenderer.h"
@@ -67,6 +71,7 @@ App& App::Instance() {
 
 bool App::Init(const AppOptions& options, std::string& error) {
     _options = options;
+    TuneAllocator();
     Log::SetVerbose(options.verbose);
     if (!options.headless && NoDisplay()) {
         error = "no display to open a window on (DISPLAY and WAYLAND_DISPLAY are unset); use --headless for runs without one";
@@ -122,6 +127,15 @@ bool App::Init(const AppOptions& options, std::string& error) {
     _lastCounter = SDL_GetPerformanceCounter();
     _running = true;
     return true;
+}
+
+void App::TuneAllocator() {
+#ifdef __GLIBC__
+    // Pictures are rasterised on large float canvases that live for a moment. A fixed mapping
+    // threshold keeps those out of the heap (glibc would otherwise raise it after the first
+    // free and let every later canvas grow the heap for good).
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
 }
 
 double App::SecondsUntilDue() {
@@ -258,11 +272,13 @@ void App::SleepUntilDue() {
 }
 
 void App::UpdatePhase() {
+    Fonts::TrimCache();  // text that shrank to fit opened many sizes while it was laid out
     ThreadDispatcher::Drain();
     Scene::UpdateComponents();
     RoutineRunner::Tick();
     Tweens::Tick(Time::DeltaTime(), Time::UnscaledDeltaTime());
     Scene::FlushDestroyed();
+    Resources::RunDeferredUnload();
 }
 
 void App::StepVirtualFrame(float dt) {
@@ -299,6 +315,8 @@ int App::Run() {
         }
         Quit(_exitCode);
     }
+    // Show the scene as it was built (the splash) before the first update does its work.
+    if (!_options.headless && _running) Render();
     while (_running) {
         Frame();
         if (!_options.headless && _running) SleepUntilDue();
@@ -319,7 +337,9 @@ void App::Quit(int exitCode) {
 }
 
 void App::Shutdown() {
-    LogInfo() << "app: " << _frames << " frames, " << _drawn << " drawn (" << _fullDrawn << " whole)";
+    LogInfo() << "app: " << _frames << " frames, " << _drawn << " drawn (" << _fullDrawn << " whole); "
+              << Resources::CachedCount() << " pictures cached (" << Resources::CachedBytes() / 1024 << " KiB), "
+              << Fonts::OpenCount() << " fonts open";
     if (onQuit) { auto q = onQuit; onQuit = nullptr; q(); }
     Scene::Reset();
     Tweens::KillAll();

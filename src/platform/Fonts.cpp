@@ -20,7 +20,12 @@ constexpr const char* kEmojiFile = "/usr/share/fonts/truetype/noto/NotoColorEmoj
 constexpr const char* kFallbackFile = "/usr/share/fonts/truetype/comfortaa/Comfortaa-Bold.ttf";
 
 std::recursive_mutex g_mutex;  // tools may rasterise from worker threads
-std::map<std::pair<std::string, int>, TTF_Font*> g_fonts;
+struct OpenFont {
+    TTF_Font* font = nullptr;
+    uint64_t lastUse = 0;
+};
+std::map<std::pair<std::string, int>, OpenFont> g_fonts;
+uint64_t g_fontClock = 0;
 TTF_Font* g_emoji = nullptr;
 bool g_emojiTried = false;
 std::set<std::string> g_reported;
@@ -49,7 +54,10 @@ TTF_Font* Fonts::Get(const std::string& face, int pixelSize) {
     if (!EnsureTtf()) return nullptr;
     pixelSize = std::clamp(pixelSize, 1, 2048);
     auto key = std::make_pair(face, pixelSize);
-    if (auto it = g_fonts.find(key); it != g_fonts.end()) return it->second;
+    if (auto it = g_fonts.find(key); it != g_fonts.end()) {
+        it->second.lastUse = ++g_fontClock;
+        return it->second.font;
+    }
     std::string file = FaceFile(face);
     TTF_Font* f = file.empty() ? nullptr : TTF_OpenFont(file.c_str(), pixelSize);
     if (!f) {
@@ -58,7 +66,7 @@ TTF_Font* Fonts::Get(const std::string& face, int pixelSize) {
     }
     if (f && face == "bold") TTF_SetFontStyle(f, TTF_STYLE_BOLD);
     if (f) TTF_SetFontHinting(f, TTF_HINTING_LIGHT);
-    g_fonts[key] = f;
+    g_fonts[key] = {f, ++g_fontClock};
     return f;
 }
 
@@ -177,10 +185,35 @@ int Fonts::CapHeight(TTF_Font* font) {
     return TTF_FontAscent(font) * 7 / 10;
 }
 
+void Fonts::TrimCache(size_t keep) {
+    std::lock_guard lock(g_mutex);
+    while (g_fonts.size() > keep) {
+        auto oldest = g_fonts.begin();
+        for (auto it = g_fonts.begin(); it != g_fonts.end(); ++it)
+            if (it->second.lastUse < oldest->second.lastUse) oldest = it;
+        if (oldest->second.font) TTF_CloseFont(oldest->second.font);
+        g_fonts.erase(oldest);
+    }
+}
+
+void Fonts::FlushGlyphCaches() {
+    std::lock_guard lock(g_mutex);
+    // SDL_ttf keeps up to 256 rendered glyphs a font; colour emoji are large bitmaps, and every
+    // picture brings new ones. Setting the same size empties a font's cache.
+    for (auto& [key, f] : g_fonts)
+        if (f.font) TTF_SetFontSize(f.font, key.second);
+    if (g_emoji) TTF_SetFontSize(g_emoji, kEmojiStrike);
+}
+
+size_t Fonts::OpenCount() {
+    std::lock_guard lock(g_mutex);
+    return g_fonts.size();
+}
+
 void Fonts::CloseAll() {
     std::lock_guard lock(g_mutex);
     for (auto& [k, f] : g_fonts)
-        if (f) TTF_CloseFont(f);
+        if (f.font) TTF_CloseFont(f.font);
     g_fonts.clear();
     if (g_emoji) TTF_CloseFont(g_emoji);
     g_emoji = nullptr;

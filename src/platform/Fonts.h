@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <string>
 
 #include "platform/Math.h"
@@ -36,6 +37,13 @@ public:
     static int CapHeight(TTF_Font* font);
 
     static void CloseAll();
+    // Each (face, size) is an open font with its own glyph cache; text that shrinks to fit
+    // asks for many sizes. Closes the least recently used beyond `keep` (between frames only:
+    // a font pointer is good until then).
+    static void TrimCache(size_t keep = 16);
+    static size_t OpenCount();
+    // Empties every open font's rendered-glyph cache (between screens and levels).
+    static void FlushGlyphCaches();
 };
 
 }  // namespace lx

@@ -99,6 +99,7 @@ bool Renderer::Init(const Options& o) {
             if (std::string(name) != "software") _glRenderer = ReadGlRenderer();
             if (autoChoice && std::string(name) != "software" && IsCpuRasteriser(_glRenderer)) {
                 LogInfo() << "renderer: GL is " << _glRenderer << ", a CPU rasteriser: using software";
+                Texture::ForgetGpuCopies();
                 SDL_DestroyRenderer(_renderer);
                 _renderer = CreateDriver(_window, "software");
             }
@@ -129,7 +130,10 @@ void Renderer::Shutdown() {
     _frame = nullptr;
     _frameW = _frameH = 0;
     _recording = nullptr;
-    if (_renderer) SDL_DestroyRenderer(_renderer);
+    if (_renderer) {
+        Texture::ForgetGpuCopies();  // they die with the renderer; a later one uploads anew
+        SDL_DestroyRenderer(_renderer);
+    }
     if (_window) SDL_DestroyWindow(_window);
     _renderer = nullptr;
     _window = nullptr;

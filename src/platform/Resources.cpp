@@ -3,12 +3,17 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <atomic>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <mutex>
 #include <sstream>
 
+#include "platform/Fonts.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/PictureRecipe.h"
@@ -20,8 +25,30 @@ namespace lx {
 
 namespace {
 std::recursive_mutex g_mutex;
-std::map<std::string, std::shared_ptr<Texture>> g_cache;
+struct Cached {
+    std::shared_ptr<Texture> texture;
+    uint64_t lastUse = 0;
+};
+std::map<std::string, Cached> g_cache;
+uint64_t g_useClock = 0;
+size_t g_budget = 24u << 20;  // pictures nobody holds, kept for a quick return to a screen
 float g_scale = 0.5f;
+
+// Drops the least recently used pictures that only the cache holds until those fit the budget.
+void TrimToBudget() {
+    size_t idle = 0;
+    for (auto& [path, c] : g_cache)
+        if (c.texture.use_count() == 1) idle += c.texture->Bytes();
+    while (idle > g_budget) {
+        auto oldest = g_cache.end();
+        for (auto it = g_cache.begin(); it != g_cache.end(); ++it)
+            if (it->second.texture.use_count() == 1 && (oldest == g_cache.end() || it->second.lastUse < oldest->second.lastUse))
+                oldest = it;
+        if (oldest == g_cache.end()) break;
+        idle -= std::min(idle, oldest->second.texture->Bytes());
+        g_cache.erase(oldest);
+    }
+}
 thread_local int g_depth = 0;  // recipes may place images that are recipes
 
 bool ReadFile(const std::string& file, std::string& out) {
@@ -136,14 +163,20 @@ SDL_Surface* Resources::LoadSurface(const std::string& path, float scale, std::s
 
 std::shared_ptr<Texture> Resources::LoadTexture(const std::string& path) {
     std::lock_guard lock(g_mutex);
-    if (auto it = g_cache.find(path); it != g_cache.end()) return it->second;
+    if (auto it = g_cache.find(path); it != g_cache.end()) {
+        it->second.lastUse = ++g_useClock;
+        return it->second.texture;
+    }
     Loaded l = LoadAt(path, g_scale);
     if (!l.surface) {
         LogError() << "resources: cannot load texture '" << path << "': " << l.error;
         return nullptr;
     }
     auto tex = std::make_shared<Texture>(l.surface, Vec2{l.designW, l.designH});
-    g_cache[path] = tex;
+    // Once uploaded the CPU pixels go; the file makes them again if they are needed.
+    tex->SetPixelSource([path, scale = g_scale] { return LoadAt(path, scale).surface; });
+    TrimToBudget();
+    g_cache[path] = {tex, ++g_useClock};
     return tex;
 }
 
@@ -168,9 +201,37 @@ bool Resources::Exists(const std::string& path) {
 void Resources::UnloadUnusedAssets() {
     std::lock_guard lock(g_mutex);
     for (auto it = g_cache.begin(); it != g_cache.end();) {
-        if (it->second.use_count() == 1) it = g_cache.erase(it);
+        if (it->second.texture.use_count() == 1) it = g_cache.erase(it);
         else ++it;
     }
+    Fonts::TrimCache();
+    Fonts::FlushGlyphCaches();
+#ifdef __GLIBC__
+    malloc_trim(0);  // hand the freed pages back: a closed screen's pictures are gone for good
+#endif
+}
+
+namespace {
+std::atomic<bool> g_unloadRequested{false};
+}  // namespace
+
+void Resources::UnloadUnusedAssetsAfterFrame() { g_unloadRequested = true; }
+
+void Resources::RunDeferredUnload() {
+    if (g_unloadRequested.exchange(false)) UnloadUnusedAssets();
+}
+
+void Resources::SetCacheBudget(size_t bytes) {
+    std::lock_guard lock(g_mutex);
+    g_budget = bytes;
+    TrimToBudget();
+}
+
+size_t Resources::CachedBytes() {
+    std::lock_guard lock(g_mutex);
+    size_t n = 0;
+    for (auto& [path, c] : g_cache) n += c.texture->Bytes();
+    return n;
 }
 
 void Resources::Release(const std::string& path) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,8 +25,16 @@ public:
     // caller frees. Used by recipes that place images and by tools.
     static SDL_Surface* LoadSurface(const std::string& path, float scale, std::string* error = nullptr);
 
-    // Drops cached textures nobody else holds.
+    // Drops cached textures nobody else holds, and fonts not used lately.
     static void UnloadUnusedAssets();
+    // Textures nobody else holds stay cached (for a quick return to a screen) up to this many
+    // bytes; past it the least recently used go first.
+    static void SetCacheBudget(size_t bytes);
+    // Asks for UnloadUnusedAssets at the end of this frame's update, once the nodes destroyed
+    // in it are gone (a screen that closes calls it).
+    static void UnloadUnusedAssetsAfterFrame();
+    static void RunDeferredUnload();  // the frame loop
+    static size_t CachedBytes();
     static void Release(const std::string& path);
     static size_t CachedCount();
 

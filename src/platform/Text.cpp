@@ -91,6 +91,12 @@ void Text::Draw(const DrawContext& ctx) {
         Rect px{x0, y0, float(canvas.Width()), float(canvas.Height())};
         cacheRect = ToLocal(px, r, scale);
         cache = std::make_shared<Texture>(canvas.ToSurface(), Vec2{cacheRect.w, cacheRect.h});
+        // Once uploaded only the GPU copy stays; the same layout paints the pixels again.
+        cache->SetPixelSource([text = _text, style, box = Vec2{r.w, r.h}, scale, x0, y0, w = canvas.Width(), h = canvas.Height()] {
+            RasterCanvas again(w, h);
+            TextLayout::Paint(TextLayout::Layout(text, style, box, scale), style, again, {x0, y0});
+            return again.ToSurface();
+        });
         linkBoxes.clear();
         for (auto& l : layout.links) linkBoxes.push_back({l.id, ToLocal(l.box, r, scale)});
         cacheKey = key;

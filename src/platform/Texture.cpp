@@ -14,16 +14,19 @@ uint64_t NextSerial() {
     static std::atomic<uint64_t> next{0};
     return ++next;
 }
+
+std::atomic<uint64_t> g_gpuEpoch{1};
+
+SDL_Surface* AsArgb(SDL_Surface* s) {
+    if (!s || s->format->format == SDL_PIXELFORMAT_ARGB8888) return s;
+    SDL_Surface* conv = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
+    if (!conv) return s;
+    SDL_FreeSurface(s);
+    return conv;
+}
 }  // namespace
 
-Texture::Texture(SDL_Surface* surface, Vec2 designSize) : _surface(surface), _designSize(designSize) {
-    if (_surface && _surface->format->format != SDL_PIXELFORMAT_ARGB8888) {
-        SDL_Surface* conv = SDL_ConvertSurfaceFormat(_surface, SDL_PIXELFORMAT_ARGB8888, 0);
-        if (conv) {
-            SDL_FreeSurface(_surface);
-            _surface = conv;
-        }
-    }
+Texture::Texture(SDL_Surface* surface, Vec2 designSize) : _surface(AsArgb(surface)), _designSize(designSize) {
     _w = _surface ? _surface->w : 0;
     _h = _surface ? _surface->h : 0;
     if (_designSize.x <= 0 || _designSize.y <= 0) _designSize = {float(Width()), float(Height())};
@@ -36,7 +39,20 @@ Texture::~Texture() {
 }
 
 
+SDL_Surface* Texture::Surface() const {
+    if (!_surface && _source) _surface = AsArgb(_source());
+    return _surface;
+}
+
+size_t Texture::Bytes() const {
+    size_t px = size_t(_w) * size_t(_h) * 4;
+    return (_surface ? px : 0) + (_texture ? px : 0);
+}
+
+void Texture::ForgetGpuCopies() { ++g_gpuEpoch; }
+
 Color Texture::PixelAt(int x, int y) const {
+    Surface();
     if (!_surface || x < 0 || y < 0 || x >= _surface->w || y >= _surface->h) return Color::Clear();
     uint32_t v = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(_surface->pixels) + y * _surface->pitch)[x];
     return {((v >> 16) & 255) / 255.f, ((v >> 8) & 255) / 255.f, (v & 255) / 255.f, ((v >> 24) & 255) / 255.f};
@@ -44,19 +60,21 @@ Color Texture::PixelAt(int x, int y) const {
 
 void Texture::Invalidate() {
     _serial = NextSerial();
+    _source = nullptr;  // the pixels were changed by hand: the source no longer makes them
     DropGpuCopy();
 }
 
 void Texture::DropGpuCopy() {
-    if (_texture) SDL_DestroyTexture(_texture);
+    if (_texture && _epoch == g_gpuEpoch) SDL_DestroyTexture(_texture);
     _texture = nullptr;
     _owner = nullptr;
 }
 
 SDL_Texture* Texture::Get(SDL_Renderer* renderer) {
-    if (!_surface || !renderer) return nullptr;
-    if (_texture && _owner == renderer) return _texture;
+    if (!renderer) return nullptr;
+    if (_texture && _owner == renderer && _epoch == g_gpuEpoch) return _texture;
     DropGpuCopy();
+    if (!Surface()) return nullptr;
     // Linear filtering with straight alpha blends the colour of fully transparent texels into
     // edges (dark fringes). Give those texels their neighbours' colour in the uploaded copy;
     // the CPU pixels stay exact.
@@ -90,6 +108,11 @@ SDL_Texture* Texture::Get(SDL_Renderer* renderer) {
     SDL_SetTextureBlendMode(_texture, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(_texture, SDL_ScaleModeLinear);
     _owner = renderer;
+    _epoch = g_gpuEpoch;
+    if (_source) {
+        SDL_FreeSurface(_surface);  // remade from the source if anyone asks for pixels
+        _surface = nullptr;
+    }
     return _texture;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "platform/Math.h"
@@ -10,8 +11,9 @@ struct SDL_Renderer;
 
 namespace lx {
 
-// A picture: CPU pixels always kept (tools and hit tests read them) and, on first draw, a GPU
-// texture for the renderer that draws it.
+// A picture: CPU pixels and, on first draw, a GPU texture for the renderer that draws it.
+// A texture that knows how to make its pixels again (SetPixelSource) lets go of the CPU copy
+// once uploaded, halving what a picture costs; Surface() and PixelAt() make it anew on demand.
 class Texture {
 public:
     // Takes ownership of `surface`. `designSize` is the size in design pixels the picture was
@@ -24,14 +26,23 @@ public:
     int Width() const { return _w; }
     int Height() const { return _h; }
     Vec2 DesignSize() const { return _designSize; }
-    SDL_Surface* Surface() const { return _surface; }
+    // The CPU pixels, made again from the pixel source when they were let go.
+    SDL_Surface* Surface() const;
+    using PixelSource = std::function<SDL_Surface*()>;
+    void SetPixelSource(PixelSource source) { _source = std::move(source); }
+    bool HoldsPixels() const { return _surface != nullptr; }
+    // Bytes this picture holds now (CPU pixels and the GPU copy, 4 bytes a pixel each).
+    size_t Bytes() const;
+    // The renderer is about to be destroyed, and every GPU copy with it: forget them all
+    // without touching them.
+    static void ForgetGpuCopies();
     // Straight-alpha colour of one pixel (transparent outside).
     Color PixelAt(int x, int y) const;
 
     // The GPU copy for `renderer`, made on first use and again after Invalidate() or when a
     // different renderer asks.
     SDL_Texture* Get(SDL_Renderer* renderer);
-    // Call after changing the surface's pixels.
+    // Call after changing the surface's pixels (they are then kept: no source remakes them).
     void Invalidate();
     // Unique to this texture's current pixels: a new texture or Invalidate() gives a new one,
     // so a retained frame can tell "same picture" without comparing pixels or addresses.
@@ -39,7 +50,9 @@ public:
 
 private:
     void DropGpuCopy();
-    SDL_Surface* _surface = nullptr;
+    mutable SDL_Surface* _surface = nullptr;
+    PixelSource _source;
+    uint64_t _epoch = 0;  // of the renderer generation that made _texture
     SDL_Texture* _texture = nullptr;
     SDL_Renderer* _owner = nullptr;
     Vec2 _designSize;

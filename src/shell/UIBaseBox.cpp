@@ -2,6 +2,7 @@
 
 #include "platform/Image.h"
 #include "platform/Node.h"
+#include "platform/Resources.h"
 
 namespace lx {
 
@@ -25,7 +26,10 @@ void UIBaseBox::Show() {
     GetNode()->SetActive(true);
 }
 
-void UIBaseBox::Hide() { GetNode()->SetActive(false); }
+void UIBaseBox::Hide() {
+    GetNode()->SetActive(false);
+    Resources::UnloadUnusedAssetsAfterFrame();  // what only the closed screen used
+}
 
 void UIBaseBox::Back() {
     UIBaseBox* current = CurrentBox();

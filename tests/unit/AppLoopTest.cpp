@@ -19,11 +19,24 @@ using namespace lx;
 
 namespace {
 
-Routine WaitThenQuit(double seconds, double* startedAt, double* resumedAt) {
-    *startedAt = Time::TimeSinceStart();
+struct Observed {
+    double startedAt = -1, resumedAt = -1;
+    int drawnBefore = 0, drawnAfter = 0, framesBefore = 0, framesAfter = 0;
+};
+
+Routine WaitThenQuit(double seconds, Observed* o) {
+    App& app = App::Instance();
+    // Past start-up (the first frames and the window's own exposure).
+    co_await NextFrame();
+    co_await NextFrame();
+    o->drawnBefore = app.FramesDrawn();
+    o->framesBefore = app.FramesRun();
+    o->startedAt = Time::TimeSinceStart();
     co_await Wait(seconds);
-    *resumedAt = Time::TimeSinceStart();
-    App::Instance().Quit(0);
+    o->resumedAt = Time::TimeSinceStart();
+    o->drawnAfter = app.FramesDrawn();
+    o->framesAfter = app.FramesRun();
+    app.Quit(0);
 }
 
 Routine Watchdog() {
@@ -34,7 +47,7 @@ Routine Watchdog() {
 }  // namespace
 
 // A routine waiting 5 s of game time (0.5 s of real time at a time scale of 10) is the only
-// thing going on: the loop draws the first frame, then sleeps until the wait is due.
+// thing going on: after start-up the loop draws nothing and sleeps until the wait is due.
 TEST(AppLoop, AWaitingRoutineAloneDrawsNoFrameAndStillResumesOnTime) {
     AppOptions options;
     options.dataDir = (std::filesystem::temp_directory_path() / "lexorra-apploop").string();
@@ -45,16 +58,17 @@ TEST(AppLoop, AWaitingRoutineAloneDrawsNoFrameAndStillResumesOnTime) {
     Node* box = Scene::Root().CreateChild("Box");
     box->AddComponent<Image>()->color = {0.2f, 0.6f, 0.3f, 1};
     Time::SetTimeScale(10);
-    double startedAt = -1, resumedAt = -1;
-    RoutineRunner::Start(box, WaitThenQuit(5, &startedAt, &resumedAt));
+    Observed o;
+    RoutineRunner::Start(box, WaitThenQuit(5, &o));
     RoutineRunner::Start(nullptr, Watchdog());
     int code = app.Run();
     Time::SetTimeScale(1);
     ASSERT_EQ(code, 0) << "the watchdog ended the run: the wait never resumed";
-    EXPECT_GE(resumedAt - startedAt, 5.0 - 1e-4);
-    EXPECT_LE(resumedAt - startedAt, 5.6) << "resumed late";
-    EXPECT_EQ(app.FramesDrawn(), 1) << "only the first frame has anything to show";
-    EXPECT_LE(app.FramesRun(), 5) << "a 60 Hz loop would have run ~30 frames";
+    EXPECT_GE(o.resumedAt - o.startedAt, 5.0 - 1e-4);
+    EXPECT_LE(o.resumedAt - o.startedAt, 5.6) << "resumed late";
+    EXPECT_GE(o.drawnBefore, 1) << "start-up shows the scene";
+    EXPECT_EQ(o.drawnAfter, o.drawnBefore) << "nothing changed while the routine waited";
+    EXPECT_LE(o.framesAfter - o.framesBefore, 3) << "a 60 Hz loop would have run ~30 frames";
 }
 
 TEST(AppLoop, DueTimesFollowWaitsDelaysAndTheTimeScale) {

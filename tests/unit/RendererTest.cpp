@@ -2,6 +2,8 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "platform/CanvasGroup.h"
@@ -51,8 +53,10 @@ Renderer::Options Headless(int w = 0, int h = 0) {
     return o;
 }
 
+// Per process: other checkouts may run the same tests on this machine at the same moment.
 std::string TempPng(const char* name) {
-    return (std::filesystem::temp_directory_path() / (std::string("lexorra-") + name + ".png")).string();
+    return (std::filesystem::temp_directory_path() /
+            (std::string("lexorra-") + name + "-" + std::to_string(::getpid()) + ".png")).string();
 }
 
 // A canvas-sized root with a red square (bottom-left quadrant), a half-transparent green bar

@@ -148,3 +148,44 @@ TEST_F(ResourcesTest, RecipesPlaceImagesByResourcePath) {
     // A recipe that places itself ends with an error, not a stack overflow.
     EXPECT_EQ(Resources::LoadTexture("Sprites/loop"), nullptr);
 }
+
+// Once drawn, a picture keeps only its GPU copy; its pixels come back from the file when
+// asked for, and a new renderer (the old one and its textures gone) uploads it again.
+TEST_F(ResourcesTest, UploadedPicturesLetGoOfTheirPixelsAndMakeThemAgain) {
+    WritePng("Sprites/dot.png", 8, 8, 0xFF00FF00);
+    auto tex = Resources::LoadTexture("Sprites/dot");
+    ASSERT_NE(tex, nullptr);
+    EXPECT_TRUE(tex->HoldsPixels());
+    const size_t loaded = tex->Bytes();
+    uint64_t serial = tex->Serial();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, 16, 16, 32, SDL_PIXELFORMAT_ARGB8888);
+        SDL_Renderer* r = SDL_CreateSoftwareRenderer(target);
+        ASSERT_NE(r, nullptr);
+        ASSERT_NE(tex->Get(r), nullptr);
+        EXPECT_FALSE(tex->HoldsPixels()) << "the CPU copy goes once uploaded";
+        EXPECT_EQ(tex->Bytes(), loaded) << "only the GPU copy is left";
+        EXPECT_EQ(tex->PixelAt(3, 3), Color(0, 1, 0, 1)) << "pixels made again from the file";
+        EXPECT_EQ(tex->Serial(), serial) << "the same picture: a retained frame must not redraw it";
+        Texture::ForgetGpuCopies();  // as Renderer::Shutdown does before destroying its renderer
+        SDL_DestroyRenderer(r);
+        SDL_FreeSurface(target);
+    }
+}
+
+TEST_F(ResourcesTest, PicturesNobodyHoldsStayCachedWithinTheBudgetOldestFirstOut) {
+    for (const char* name : {"a", "b", "c"}) WritePng(std::string("Sprites/") + name + ".png", 32, 32, 0xFFFF0000);  // 4 KiB each
+    auto held = Resources::LoadTexture("Sprites/a");
+    Resources::SetCacheBudget(6 * 1024);
+    Resources::LoadTexture("Sprites/b");
+    Resources::LoadTexture("Sprites/c");
+    EXPECT_EQ(Resources::CachedCount(), 3u) << "trimmed before c joins, when b alone fits";
+    Resources::LoadTexture("Sprites/a");
+    Resources::SetCacheBudget(4 * 1024);
+    EXPECT_EQ(Resources::CachedCount(), 2u) << "a (held) and c (within 4 KiB)";
+    Resources::SetCacheBudget(0);
+    EXPECT_EQ(Resources::CachedCount(), 1u) << "a held picture is never dropped";
+    EXPECT_EQ(Resources::LoadTexture("Sprites/a"), held);
+    Resources::SetCacheBudget(24u << 20);
+}
