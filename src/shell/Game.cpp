@@ -33,6 +33,7 @@
 #include "play/MainGameController.h"
 #include "play/ShowHintDialog.h"
 #include "play/WatchAdPopupController.h"
+#include "flows/DailyChallengeMenuController.h"
 #include "flows/HardLevelsEndMenuController.h"
 #include "flows/HardLevelsOfferMenuController.h"
 #include "rewards/DailyRewardsController.h"
@@ -78,6 +79,7 @@ void RegisterGameComponents() {
     ShopMenuController::Register();
     HardLevelsOfferMenuController::Register();
     HardLevelsEndMenuController::Register();
+    DailyChallengeMenuController::Register();
     MainMenuController::Register();
     SettingsMenuController::Register();
 }

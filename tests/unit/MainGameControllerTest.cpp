@@ -279,7 +279,7 @@ TEST_F(MainGameControllerTest, DailyChallengeHidesSkipAndRiddlesShowTheirText) {
     EXPECT_FALSE(Active("SkipLevel"));
     EXPECT_EQ(game->GetNode()->FindDeep("_levelText")->GetComponent<Text>()->GetText(), "DAILY CHALLENGE 1");
     game->OnClick_LevelsButton();
-    EXPECT_TRUE(log.AnyErrorContaining("DailyChallengeMenu"));
+    EXPECT_EQ(UIManager::CurrentScreenName(), "DailyChallengeMenu");  // a daily puzzle's list is its calendar
     PlayMode(GameModes::RiddlesChallengeSet);
     EXPECT_TRUE(Active("SkipLevel"));
     EXPECT_TRUE(Active("_riddlePuzzleTextTMP"));
