@@ -1309,6 +1309,9 @@ void MainGameController::SetInitLevelEvents() {
 }
 
 void MainGameController::SetInitLevelMilestoneEvents() {
+    // The play time up to now: the level is prepared before its screen is shown, which is
+    // where the time would otherwise be counted.
+    GameManager::AccountPlayTime();
     auto m = PlayRules::MilestoneToLog(GlobalData::GrandTotalOfLevelsPlayed(),
                                        [](int n) { return GlobalData::LoggedReachLevelEvent(n); },
                                        GameManager::totalTimeSpent);

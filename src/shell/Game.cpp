@@ -9,6 +9,8 @@
 #include "platform/Scene.h"
 #include "services/AnalyticsManager.h"
 #include "services/LocalNotificationManager.h"
+#include "services/PushMessagingManager.h"
+#include "services/SocialSdkManager.h"
 #include "promo/CrossPromoController.h"
 #include "promo/CrossPromoScript.h"
 #include "promo/GDPRManager.h"
@@ -61,6 +63,8 @@ void RegisterGameComponents() {
     AnalyticsManager::Register();
     RemoteConfigController::Register();
     LocalNotificationManager::Register();
+    SocialSdkManager::Register();
+    PushMessagingManager::Register();
     GDPRManager::Register();
     CrossPromoController::Register();
     CrossPromoScript::Register();
