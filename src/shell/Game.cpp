@@ -35,6 +35,8 @@
 #include "play/MainGameController.h"
 #include "play/ShowHintDialog.h"
 #include "play/WatchAdPopupController.h"
+#include "flows/ChallengeEndManuController.h"
+#include "flows/ChallengeOfferMenuController.h"
 #include "flows/DailyChallengeMenuController.h"
 #include "flows/HardLevelsEndMenuController.h"
 #include "flows/HardLevelsOfferMenuController.h"
@@ -84,6 +86,8 @@ void RegisterGameComponents() {
     HardLevelsOfferMenuController::Register();
     HardLevelsEndMenuController::Register();
     DailyChallengeMenuController::Register();
+    ChallengeOfferMenuController::Register();
+    ChallengeEndManuController::Register();
     MainMenuController::Register();
     SettingsMenuController::Register();
 }
