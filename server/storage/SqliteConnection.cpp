@@ -20,7 +20,9 @@ SqliteConnection::SqliteConnection(const std::string& path) {
     sqlite3_extended_result_codes(_db, 1);
     sqlite3_busy_timeout(_db, 5000);
     // WAL lets readers run beside the one writer; NORMAL sync is durable across process crashes.
-    ExecScript("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;");
+    // Memory-mapped reads share the operating system's page cache between all connections.
+    ExecScript("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON; "
+               "PRAGMA mmap_size=1073741824; PRAGMA cache_size=-16384;");
 }
 
 SqliteConnection::~SqliteConnection() {

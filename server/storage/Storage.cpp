@@ -61,6 +61,7 @@ std::int64_t Storage::NowMicros() {
 
 Storage::Storage(const std::string& url, size_t connections)
     : _kind(IsPostgresUrl(url) ? DbKind::Postgres : DbKind::Sqlite),
+      _url(url),
       _pool(
           [url, pg = IsPostgresUrl(url)]() -> std::unique_ptr<DbConnection> {
               if (pg) return std::make_unique<PostgresConnection>(url);
@@ -71,7 +72,11 @@ Storage::Storage(const std::string& url, size_t connections)
 std::vector<DbRow> Storage::Write(const std::string& sql, const std::vector<DbValue>& params) {
     if (_kind == DbKind::Sqlite) {
         std::lock_guard lock(_sqliteWriter);
-        return _pool.Acquire()->Query(sql, params);
+        if (!_writer) {
+            _writer = std::make_unique<SqliteConnection>(_url);
+            _writer->ExecScript("PRAGMA cache_size=-262144");
+        }
+        return _writer->Query(sql, params);
     }
     return _pool.Acquire()->Query(sql, params);
 }
@@ -178,6 +183,10 @@ StoreResult Storage::UpdateAccount(const std::string& id, const std::optional<st
             "WHERE id = ? RETURNING id",
             {opt(username), username ? DbValue(Lower(*username)) : DbValue(nullptr), opt(avatarUrl), opt(displayName),
              NowSeconds(), id});
+        if (!rows.empty() && username) {
+            std::unique_lock lock(_topMutex);  // listed names must not lag behind here
+            _top.clear();
+        }
         return rows.empty() ? StoreResult::NotFound : StoreResult::Ok;
     } catch (const DbError& e) {
         if (e.kind == DbError::Kind::UniqueViolation && MentionsUsername(e)) return StoreResult::UsernameTaken;
@@ -196,6 +205,7 @@ LeaderboardRecord Storage::WriteRecord(const std::string& leaderboard, const std
         "WHERE excluded.score > leaderboard_records.score OR (excluded.score = leaderboard_records.score AND "
         "excluded.subscore > leaderboard_records.subscore) RETURNING score, subscore, update_time",
         {leaderboard, ownerId, score, subscore, -now, now / 1000000, now / 1000000});
+    if (!rows.empty()) ForgetTopsReachedBy(leaderboard, rows[0].Int(0));
     if (rows.empty())
         rows = _pool.Acquire()->Query(
             "SELECT score, subscore, update_time FROM leaderboard_records WHERE leaderboard = ? AND owner_id = ?",
@@ -210,13 +220,32 @@ LeaderboardRecord Storage::WriteRecord(const std::string& leaderboard, const std
 }
 
 std::vector<LeaderboardRecord> Storage::Top(const std::string& leaderboard, int limit) {
+    const auto now = std::chrono::steady_clock::now();
+    const auto key = std::make_pair(leaderboard, limit);
+    {
+        std::shared_lock lock(_topMutex);
+        auto it = _top.find(key);
+        if (it != _top.end() && now - it->second.made < kTopCacheLife) return it->second.records;
+    }
     auto rows = _pool.Acquire()->Query(std::string("SELECT ") + kRecordColumns +
                                            " FROM leaderboard_records r JOIN users u ON u.id = r.owner_id "
                                            "WHERE r.leaderboard = ? ORDER BY " + kBoardOrder + " LIMIT ?",
                                        {leaderboard, std::int64_t{limit}});
     std::vector<LeaderboardRecord> out;
     for (size_t i = 0; i < rows.size(); ++i) out.push_back(ToRecord(leaderboard, rows[i], static_cast<std::int64_t>(i) + 1));
+    std::unique_lock lock(_topMutex);
+    _top[key] = TopEntry{out, now};
     return out;
+}
+
+void Storage::ForgetTopsReachedBy(const std::string& leaderboard, std::int64_t score) {
+    std::unique_lock lock(_topMutex);
+    for (auto it = _top.begin(); it != _top.end();) {
+        const auto& list = it->second.records;
+        const bool reached = it->first.first == leaderboard &&
+                             (list.size() < static_cast<size_t>(it->first.second) || score >= list.back().score);
+        it = reached ? _top.erase(it) : std::next(it);
+    }
 }
 
 std::vector<LeaderboardRecord> Storage::AroundOwner(const std::string& leaderboard, const std::string& ownerId,

@@ -1,7 +1,10 @@
 #pragma once
 #include "storage/ConnectionPool.h"
 
+#include <chrono>
+#include <map>
 #include <optional>
+#include <shared_mutex>
 #include <string>
 #include <vector>
 
@@ -57,8 +60,24 @@ public:
 private:
     std::vector<DbRow> Write(const std::string& sql, const std::vector<DbValue>& params);
     DbKind _kind;
+    std::string _url;
     ConnectionPool _pool;
-    std::mutex _sqliteWriter;  // SQLite has one writer: queue here instead of spinning on busy
+    // SQLite has one writer: writes queue here for one connection of their own, whose page
+    // cache stays warm, instead of spinning on "busy" across the pool.
+    std::mutex _sqliteWriter;
+    std::unique_ptr<DbConnection> _writer;
+
+    // The top of a board is read far more often than it changes: lists are kept for a moment
+    // and dropped at once when a write here could enter them. Another process's writes show
+    // after at most kTopCacheLife.
+    struct TopEntry {
+        std::vector<LeaderboardRecord> records;
+        std::chrono::steady_clock::time_point made;
+    };
+    static constexpr std::chrono::milliseconds kTopCacheLife{100};
+    std::shared_mutex _topMutex;
+    std::map<std::pair<std::string, int>, TopEntry> _top;
+    void ForgetTopsReachedBy(const std::string& leaderboard, std::int64_t score);
 };
 
 // The schema, one entry per version; never edit a released entry, append a new one.

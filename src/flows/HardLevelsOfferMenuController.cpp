@@ -66,14 +66,7 @@ void HardLevelsOfferMenuController::OnEnable() {
 }
 
 void HardLevelsOfferMenuController::StartButtonTweens() {
-    _playHardLevelButtonTransform->localScale = {0.98f, 0.98f};
-    _noThanksGroup->SetAlpha(0);
-    _noThanksButton->SetInteractable(false);
-    _tweens.push_back(DOScale(_playHardLevelButtonTransform, 1.09f, 1.7f)->SetDelay(1.f)->SetEase(Ease::Linear)
-                          ->SetLoops(-1, LoopType::Yoyo));
-    _tweens.push_back(DOFade(_noThanksGroup, 1.f, 1.f)->SetDelay(2.f)->SetEase(Ease::Linear)->OnComplete([this] {
-        _noThanksButton->SetInteractable(true);
-    }));
+    RewardFlows::OfferButtonTweens(_playHardLevelButtonTransform, _noThanksGroup, _noThanksButton, _tweens);
 }
 
 void HardLevelsOfferMenuController::OnDisable() {

@@ -61,7 +61,8 @@ bool AppOptions::Parse(int argc, char** argv, std::string& error) {
         else if (is(i, "--script")) {
             if (!value(i, "--script", script)) return false;
             std::error_code ec;
-            if (!std::filesystem::is_regular_file(script, ec) || !std::ifstream(script)) {
+            // A folder opens as a stream too and reads as an empty script; pipes are fine.
+            if (script.empty() || std::filesystem::is_directory(script, ec) || !std::ifstream(script)) {
                 error = "--script wants a readable file, got " + (script.empty() ? std::string("an empty name") : script);
                 return false;
             }

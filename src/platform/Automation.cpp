@@ -46,7 +46,7 @@ float GroupAlpha(const Node* n) {
 bool Automation::Load(const std::string& path, std::string& error) {
     std::error_code ec;
     std::ifstream in(path);
-    if (!std::filesystem::is_regular_file(path, ec) || !in) { error = "cannot read script " + path; return false; }
+    if (std::filesystem::is_directory(path, ec) || !in) { error = "cannot read script " + path; return false; }
     std::stringstream ss;
     ss << in.rdbuf();
     return LoadText(ss.str(), error);

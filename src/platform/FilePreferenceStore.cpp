@@ -261,13 +261,14 @@ void FilePreferenceStore::Load() {
 
 bool FilePreferenceStore::Flush() {
     ++_saves;
-    auto fail = [&](const std::string& why, const std::string& detail) {
+    auto fail = [&](const std::string& why, const std::string& detail, bool retries = true) {
         if (why != SaveProblem()) LogError() << "preferences: not saved: " << detail;
-        SetSaveProblem(why);
+        SetSaveProblem(why, retries);
         return false;
     };
-    if (_mode == Mode::ReadOnly) return fail("The save was opened read-only.", "opened read-only");
-    if (_source == Source::Unreadable) return fail(_readProblem, _readProblem + " The game does not save over it.");
+    if (_mode == Mode::ReadOnly) return fail("The save was opened read-only.", "opened read-only", false);
+    if (_source == Source::Unreadable)
+        return fail(_readProblem, _readProblem + " The game does not save over it.", false);
     const std::string folder = FolderOf(_path);
     const std::string text = Serialize(_entries);
     const std::string tmp = _path + ".tmp";

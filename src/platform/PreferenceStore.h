@@ -48,6 +48,8 @@ public:
     // The outcome of the last write that reached the disk (or was refused): empty when it
     // succeeded, else a short reason for the player ("the disk is full").
     const std::string& SaveProblem() const { return _saveProblem; }
+    // False when the store will not try again this run (a save it could not read).
+    bool RetriesSaving() const { return _retriesSaving; }
 
     // The process-wide store. Until one is set, the first call opens the file store in the
     // player's data folder.
@@ -57,7 +59,10 @@ public:
 protected:
     // The real write, outside any batch.
     virtual bool Flush() = 0;
-    void SetSaveProblem(std::string why) { _saveProblem = std::move(why); }
+    void SetSaveProblem(std::string why, bool retries = true) {
+        _saveProblem = std::move(why);
+        _retriesSaving = retries;
+    }
     // Setters call this so that a batch with writes but no explicit Save still commits them.
     void MarkChanged() { if (_batchDepth > 0) _batchDirty = true; }
 
@@ -65,6 +70,7 @@ private:
     int _batchDepth = 0;
     bool _batchDirty = false;
     std::string _saveProblem;
+    bool _retriesSaving = true;
 };
 
 // Holds a batch open for its lifetime: construct before paying, let it go after the effect.

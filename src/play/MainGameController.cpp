@@ -180,6 +180,7 @@ void MainGameController::Awake() {
 }
 
 void MainGameController::OnDestroy() {
+    _clearBatch.reset();
     if (_instance == this) _instance = nullptr;
 }
 
@@ -206,6 +207,7 @@ void MainGameController::OnEnable() {
 }
 
 void MainGameController::OnDisable() {
+    _clearBatch.reset();  // a clear cut short still reaches the disk, never an open batch
     RoutineRunner::Stop(_buttonBounce);
     RoutineRunner::Stop(_claimBounce);
     for (Node* n : {_hintButton, _revealButton, _claimButton, _skipButtonGO}) {
@@ -836,17 +838,17 @@ Routine MainGameController::LevelCleared() {
         auto [highest, current] = GlobalData::PlayerCurrentAndHighestLevelsInCurrentGameMode();
         if (current == highest) addCoins = true;
     }
-    {
-        // The clear reward, the skip mark's removal and the stars land in one write.
-        GlobalData::Batch batch;
-        if (mode != M::HardLevelsRewarded && addCoins)
-            GlobalData::SetBulbCounter(std::to_string(GlobalData::ParseIntLenient(GlobalData::BulbCounter()) +
-                                                      GlobalData::LevelClearReward));
-        if (mode != M::HardLevelsRewarded) GlobalData::RemoveSkipUsedForCurrentLevel(GetLevelKey());
-        UpdatePlayerStars();
-        // Paid now, counted by the level end: remembered so a relaunch before it settles the level.
-        if (mode != M::HardLevelsRewarded) PlayServices::MarkLevelEndPending();
-    }
+    // The clear reward, its stars and the skip mark's removal count at once, but reach the disk
+    // only with the pointer move that the level-end screen makes as it opens: a crash keeps the
+    // clear whole or not at all. Where another screen comes first (the daily gift), the pending
+    // mark lets a relaunch settle the level.
+    _clearBatch.emplace();
+    if (mode != M::HardLevelsRewarded && addCoins)
+        GlobalData::SetBulbCounter(std::to_string(GlobalData::ParseIntLenient(GlobalData::BulbCounter()) +
+                                                  GlobalData::LevelClearReward));
+    if (mode != M::HardLevelsRewarded) GlobalData::RemoveSkipUsedForCurrentLevel(GetLevelKey());
+    UpdatePlayerStars();
+    if (mode != M::HardLevelsRewarded) PlayServices::MarkLevelEndPending();
     ChangeTextWinColor();
     co_await Wait(0.4);
 
@@ -858,8 +860,9 @@ Routine MainGameController::LevelCleared() {
         _tutorialHand->SetActive(false);
         GlobalData::SetTutorialsCompleted(1);
     }
-    GlobalData::Prefs().Save();
     co_await Wait(1.7);
+    GlobalData::Batch handover;  // outermost now: hiding this screen below ends _clearBatch
+    _clearBatch.reset();
     MoveToLevelEndScreen();
 }
 
@@ -1309,6 +1312,9 @@ void MainGameController::SetInitLevelEvents() {
 }
 
 void MainGameController::SetInitLevelMilestoneEvents() {
+    // The play time up to now: the level is prepared before its screen is shown, which is
+    // where the time would otherwise be counted.
+    GameManager::AccountPlayTime();
     auto m = PlayRules::MilestoneToLog(GlobalData::GrandTotalOfLevelsPlayed(),
                                        [](int n) { return GlobalData::LoggedReachLevelEvent(n); },
                                        GameManager::totalTimeSpent);

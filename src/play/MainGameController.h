@@ -1,5 +1,6 @@
 #pragma once
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "platform/Routine.h"
 #include "shell/UIBaseBox.h"
 #include "state/GameModes.h"
+#include "state/GlobalData.h"
 
 namespace lx {
 
@@ -155,6 +157,7 @@ private:
 
     bool _allowReset = false;
     bool _levelCleared = false;
+    std::optional<GlobalData::Batch> _clearBatch;  // holds a clear's writes until the level-end hand-over
     bool _refreshShown = false;
     bool _petalsTutorialShown = false;
     int _barColour = 0;

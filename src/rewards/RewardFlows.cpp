@@ -1,5 +1,8 @@
 #include "rewards/RewardFlows.h"
 
+#include "platform/Button.h"
+#include "platform/CanvasGroup.h"
+#include "platform/TweenShortcuts.h"
 #include "play/MainGameController.h"
 #include "shell/UIManager.h"
 #include "state/GlobalData.h"
@@ -23,6 +26,16 @@ void RebuildBoard() {
 void PlayCurrentLevel() {
     RebuildBoard();
     Show(GameScreen::MainGame);
+}
+
+void OfferButtonTweens(Node* play, CanvasGroup* noThanksGroup, Button* noThanks, std::vector<TweenPtr>& tweens) {
+    play->localScale = {0.98f, 0.98f};
+    noThanksGroup->SetAlpha(0);
+    noThanks->SetInteractable(false);
+    tweens.push_back(DOScale(play, 1.09f, 1.7f)->SetDelay(1.f)->SetEase(Ease::Linear)->SetLoops(-1, LoopType::Yoyo));
+    tweens.push_back(DOFade(noThanksGroup, 1.f, 1.f)->SetDelay(2.f)->SetEase(Ease::Linear)->OnComplete([noThanks] {
+        noThanks->SetInteractable(true);
+    }));
 }
 
 std::string UpperInvariant(std::string text) {

@@ -1,9 +1,16 @@
 #pragma once
 #include <string>
+#include <vector>
+
+#include "platform/Tween.h"
 
 #include "shell/GameScreen.h"
 
 namespace lx {
+
+class Button;
+class CanvasGroup;
+class Node;
 
 // Routing shared by the reward and offer screens.
 namespace RewardFlows {
@@ -19,6 +26,9 @@ void PlayCurrentLevel();
 void RebuildBoard();
 // ASCII upper case, whatever the locale (end texts are shown in capitals).
 std::string UpperInvariant(std::string text);
+// The offer screens' buttons: Play breathes from 1 s on, No thanks fades in after 2 s and only
+// then takes taps. The tweens are added to `tweens` so the screen can stop them when hidden.
+void OfferButtonTweens(Node* play, CanvasGroup* noThanksGroup, Button* noThanks, std::vector<TweenPtr>& tweens);
 
 }  // namespace RewardFlows
 

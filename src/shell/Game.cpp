@@ -9,6 +9,8 @@
 #include "platform/Scene.h"
 #include "services/AnalyticsManager.h"
 #include "services/LocalNotificationManager.h"
+#include "services/PushMessagingManager.h"
+#include "services/SocialSdkManager.h"
 #include "promo/CrossPromoController.h"
 #include "promo/CrossPromoScript.h"
 #include "promo/GDPRManager.h"
@@ -33,6 +35,9 @@
 #include "play/MainGameController.h"
 #include "play/ShowHintDialog.h"
 #include "play/WatchAdPopupController.h"
+#include "flows/ChallengeEndManuController.h"
+#include "flows/ChallengeOfferMenuController.h"
+#include "flows/DailyChallengeMenuController.h"
 #include "flows/HardLevelsEndMenuController.h"
 #include "flows/HardLevelsOfferMenuController.h"
 #include "rewards/DailyRewardsController.h"
@@ -58,6 +63,8 @@ void RegisterGameComponents() {
     AnalyticsManager::Register();
     RemoteConfigController::Register();
     LocalNotificationManager::Register();
+    SocialSdkManager::Register();
+    PushMessagingManager::Register();
     GDPRManager::Register();
     CrossPromoController::Register();
     CrossPromoScript::Register();
@@ -78,6 +85,9 @@ void RegisterGameComponents() {
     ShopMenuController::Register();
     HardLevelsOfferMenuController::Register();
     HardLevelsEndMenuController::Register();
+    DailyChallengeMenuController::Register();
+    ChallengeOfferMenuController::Register();
+    ChallengeEndManuController::Register();
     MainMenuController::Register();
     SettingsMenuController::Register();
 }

@@ -32,21 +32,23 @@ void SaveNoticeController::OnDestroy() {
 bool SaveNoticeController::Showing() const { return _card && _card->ActiveSelf(); }
 
 void SaveNoticeController::Update() {
-    const std::string& problem = PreferenceStore::Instance().SaveProblem();
-    if (problem != _shown) Refresh(problem);
+    const PreferenceStore& store = PreferenceStore::Instance();
+    const std::string& problem = store.SaveProblem();
+    if (problem != _shown) Refresh(problem, store.RetriesSaving());
     // Screens and popups built later go on top of earlier siblings; the notice stays above them.
     if (Showing() && GetNode()->Parent() && GetNode()->Parent()->Children().back().get() != GetNode())
         GetNode()->SetAsLastSibling();
 }
 
-void SaveNoticeController::Refresh(const std::string& problem) {
+void SaveNoticeController::Refresh(const std::string& problem, bool retries) {
     _shown = problem;
     if (!_card || !_text) return;
     if (problem.empty()) {
         _card->SetActive(false);
         return;
     }
-    _text->SetText(problem + " Keep playing: the game tries again at the next save.");
+    _text->SetText(problem + (retries ? " Keep playing: the game tries again at the next save."
+                                      : " The game will not save over it this time."));
     _card->SetActive(true);
     GetNode()->SetAsLastSibling();
 }

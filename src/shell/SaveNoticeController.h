@@ -23,7 +23,7 @@ public:
     bool Showing() const;
 
 private:
-    void Refresh(const std::string& problem);
+    void Refresh(const std::string& problem, bool retries);
     Node* _card = nullptr;
     Text* _text = nullptr;
     std::string _shown;

@@ -361,12 +361,15 @@ TEST(ServerSecrets, GeneratedPrivateOnFirstStartAndKeptAfter) {
 
 TEST(ServerLimits, SignInsAreRateLimitedPerClient) {
     const std::string dir = std::filesystem::temp_directory_path() / ("lexorra-rate-" + std::to_string(getpid()));
-    ServerProcess server(dir, {"--server-key", kKey, "--auth-rate-limit", "1"});
+    // One sign-in per ten seconds: the second one at once is refused however slow the machine.
+    ServerProcess server(dir, {"--server-key", kKey, "--auth-rate-limit", "0.1"});
     ASSERT_GT(server.port, 0);
     ApiClient client(server.port, kKey);
     std::vector<int> statuses;
     for (int i = 0; i < 4; ++i) statuses.push_back(client.Auth({{"id", "device-0001"}}).status);
-    EXPECT_EQ(statuses, (std::vector<int>{200, 200, 429, 429}));
+    EXPECT_EQ(statuses, (std::vector<int>{200, 429, 429, 429}));
+    // Only sign-ins are limited by address: the rest still answers that client.
+    EXPECT_EQ(client.Get("/healthz", "").status, 200);
     server.Stop();
     std::filesystem::remove_all(dir);
 }

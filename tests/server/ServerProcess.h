@@ -38,7 +38,7 @@ public:
             execv(cargv[0], cargv.data());
             _exit(127);
         }
-        for (int i = 0; i < 500 && port == 0; ++i) {
+        for (int i = 0; i < 3000 && port == 0; ++i) {  // up to 30 s on a loaded machine
             std::ifstream in(portFile);
             if (!(in >> port)) port = 0;
             if (port == 0) {

@@ -107,9 +107,19 @@ TEST_F(LevelsMenuControllerTest, OpeningFadesInOnTheStartPageWithItsArrows) {
     EXPECT_TRUE(menu->buttonNext->ActiveSelf());
     EXPECT_EQ(Cell(39)->CurrentState(), State::Passed);
     EXPECT_EQ(Cell(40)->CurrentState(), State::Current);
-    // A swipe pages on like the arrow and the arrows follow.
-    menu->simpleScrollSnap->NextPage();
+    // A swipe that starts on a cell pages on like the arrow (the cell is not opened) and the
+    // arrows follow.
+    Vec2 at = EventSystem::NodeCenter(Find("Level_6"));
+    EventSystem::PointerDown(at, 1);
+    for (int dx = 40; dx <= 600; dx += 40) {
+        EventSystem::PointerMove({at.x - float(dx), at.y}, 1);
+        Frame();
+    }
+    EventSystem::PointerUp({at.x - 600, at.y}, 1);
     RunFor(0.5);
+    EXPECT_EQ(UIManager::CurrentScreenName(), "LevelsMenu");
+    EXPECT_EQ(GlobalData::PlayerCurrentDingbatsLevel(), "40");
+    EXPECT_EQ(menu->simpleScrollSnap->CurrentPage(), 1);
     EXPECT_TRUE(menu->buttonPrevious->ActiveSelf());
     EXPECT_FALSE(menu->buttonNext->ActiveSelf());
     // The back key returns to the play screen; the listeners of the page view are gone.

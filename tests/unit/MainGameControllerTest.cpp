@@ -22,6 +22,7 @@
 #include "platform/LayoutProps.h"
 #include "platform/Routine.h"
 #include "platform/Scene.h"
+#include "shell/GameManager.h"
 #include "platform/Text.h"
 #include "platform/Tween.h"
 #include "play/MainGameController.h"
@@ -279,7 +280,7 @@ TEST_F(MainGameControllerTest, DailyChallengeHidesSkipAndRiddlesShowTheirText) {
     EXPECT_FALSE(Active("SkipLevel"));
     EXPECT_EQ(game->GetNode()->FindDeep("_levelText")->GetComponent<Text>()->GetText(), "DAILY CHALLENGE 1");
     game->OnClick_LevelsButton();
-    EXPECT_TRUE(log.AnyErrorContaining("DailyChallengeMenu"));
+    EXPECT_EQ(UIManager::CurrentScreenName(), "DailyChallengeMenu");  // a daily puzzle's list is its calendar
     PlayMode(GameModes::RiddlesChallengeSet);
     EXPECT_TRUE(Active("SkipLevel"));
     EXPECT_TRUE(Active("_riddlePuzzleTextTMP"));
@@ -370,6 +371,23 @@ TEST_F(MainGameControllerTest, AssistEventsAndMilestones) {
     RunFor(1);
     EXPECT_EQ(Count("c_LevelStart_12"), 2);
     EXPECT_EQ(Count("c_reach_level_10"), 1);
+}
+
+TEST_F(MainGameControllerTest, PlayTimeMilestonesCountTheTimeUpToThePreparedLevel) {
+    GlobalData::SetPlayerCurrentLexorraLevel("51");
+    GlobalData::SetPlayerLexorraLevel("51");
+    GlobalData::SetGrandTotalOfLevelsPlayed(50);
+    GlobalData::SetReachLevelEvent(20);
+    auto* game = Start();
+    EXPECT_EQ(Count("c_reach_level_50"), 0);  // not ten minutes of play yet
+    Config::LoadFromJson({{"attribution", {{"tokens", {{"50", "tok050"}}}}}});
+    GameManager::startingTime = WallClock::Now();
+    WallClock::Advance(601);  // playing, then the next level is prepared
+    game->ChangeLevelFromLevelsMenu();
+    UIManager::Instance()->ShowUIPanel(GameScreen::MainGame);
+    RunFor(1);
+    EXPECT_EQ(Count("c_reach_level_50"), 1);
+    EXPECT_EQ(Events("attribution"), std::vector<std::string>{"attribution"});
 }
 
 TEST_F(MainGameControllerTest, SkipsOfChallengeLevels) {

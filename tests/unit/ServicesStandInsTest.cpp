@@ -8,7 +8,10 @@
 #include <thread>
 
 #include "services/AnalyticsManager.h"
+#include "services/PushMessagingManager.h"
 #include "services/RemoteConfigController.h"
+#include "services/SocialSdkManager.h"
+#include "platform/App.h"
 
 namespace lx::test {
 namespace {
@@ -145,6 +148,25 @@ TEST_F(ServicesTest, QueuedEventsReachTheServerInOrderOnceEvenAfterAnOutage) {
     ASSERT_EQ(stored.size(), 150u);
     for (size_t i = 0; i < stored.size(); ++i) EXPECT_EQ(stored[i].first, "c_e" + std::to_string(i + 1));
     EXPECT_EQ(ReadLines(dir / "events.jsonl").size(), 0u);
+}
+
+TEST_F(ServicesTest, SocialAndPushLayersLogWithoutTheToken) {
+    LogCapture log;
+    int before = SocialSdkManager::Activations();
+    Scene::Root().CreateChild("Social")->AddComponent<SocialSdkManager>();
+    Scene::Root().CreateChild("Push")->AddComponent<PushMessagingManager>();
+    Scene::Root().CreateChild("Analytics")->AddComponent<AnalyticsManager>();
+    Frame();
+    EXPECT_EQ(SocialSdkManager::Activations(), before + 1);
+    App::Instance().applicationPause.Invoke(true);
+    App::Instance().applicationPause.Invoke(false);
+    EXPECT_EQ(log.Count("Game paused"), 1);
+    EXPECT_EQ(log.Count("Game resumed"), 1);
+    PushMessagingManager::TokenReceived.Invoke("secret-device-token");
+    PushMessagingManager::MessageReceived.Invoke("news@lexorra");
+    EXPECT_EQ(log.Count("Received Registration Token: "), 1);
+    EXPECT_EQ(log.Count("Received a new message from: news@lexorra"), 1);
+    for (auto& [level, line] : log.lines) EXPECT_EQ(line.find("secret-device-token"), std::string::npos);
 }
 
 TEST_F(ServicesTest, OfflineTheDefaultsStay) {
