@@ -13,6 +13,7 @@
 
 #include "platform/App.h"
 #include "platform/Config.h"
+#include "platform/Fonts.h"
 #include "platform/EventSystem.h"
 #include "platform/Layout.h"
 #include "platform/Log.h"
@@ -74,6 +75,7 @@ struct PlayScreen {
         UIBaseBox::ResetCurrentBox();
         Resources::UnloadUnusedAssets();
         renderer.Shutdown();
+        Fonts::CloseAll();  // as the game's shutdown does, so the leak checker sees only real leaks
         PreferenceStore::SetInstance(nullptr);
     }
     void Frame() {

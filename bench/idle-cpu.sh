@@ -59,7 +59,7 @@ measure() {
   c1=$(cpu_ticks "$pid")
   sleep "$secs"
   c2=$(cpu_ticks "$pid")
-  echo "$(echo "scale=2; 100 * ($c2 - $c1) / $ticks / $secs" | bc -l)" \
+  echo "$(awk -v d=$((c2 - c1)) -v t="$ticks" -v s="$secs" 'BEGIN {printf "%.2f", 100 * d / t / s}')" \
        "$(( $(kib "$pid" VmHWM) / 1024 ))" "$(( $(kib "$pid" VmRSS) / 1024 ))" \
        "$(( $(heap_kib "$pid") / 1024 ))" "$(( $(anon_kib "$pid") / 1024 ))"
 }
