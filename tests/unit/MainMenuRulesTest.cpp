@@ -20,7 +20,9 @@ TEST(MainMenuRules, EveryModeHasItsRowInTheScreensOrder) {
     EXPECT_EQ(R::Rows().front().mode, GameModes::Lexorra);
     int set = 0;
     for (const auto& row : R::Rows())
-        if (row.challengeSet >= 0) EXPECT_EQ(row.challengeSet, set++);
+        if (row.challengeSet >= 0) {
+            EXPECT_EQ(row.challengeSet, set++);
+        }
     EXPECT_EQ(set, 8);
     // Rows announced by the level end carry a pending flag; Play, hard levels and animals do not.
     for (GameModes m : {GameModes::Lexorra, GameModes::HardLevelsNonRewarded, GameModes::AnimalChallengeSet})
