@@ -1,6 +1,7 @@
 // A new player's first level in the browser build, in Debian's Chromium with a phone viewport
-// and real touches: the tutorial, the guided answer, the level end, and a reload that keeps the
-// progress. Prints the load, frame-time and size figures. Run by tests/web/run.
+// and real touches (one mouse click): the tutorial, the guided answer, the daily gift, the level
+// end, and a reload that keeps the progress. Prints the load, frame-time and size figures. Run by
+// tests/web/run.
 const { test } = require('node:test');
 const assert = require('node:assert');
 const fs = require('node:fs');
@@ -51,6 +52,11 @@ async function touch(page, name) {
   const at = await nodeCentre(page, name);
   assert.ok(at, `no node ${name} on the page`);
   await page.touchscreen.tap(at.x, at.y);
+}
+async function click(page, name) {  // a mouse click: desktop browsers send no touches
+  const at = await nodeCentre(page, name);
+  assert.ok(at, `no node ${name} on the page`);
+  await page.mouse.click(at.x, at.y);
 }
 // Taps NAME until the state passes CHECK (the tutorial's buttons wake up after a moment; a tap
 // early on its second page starts that page over, so those taps come EVERY ms apart).
@@ -124,7 +130,7 @@ test('a new player plays the first level in the browser, and a reload keeps the 
   while ((await state(page)).globals.DailyGiftCollected !== 1) {
     assert.ok(Date.now() < giveUp, 'the daily gift was never collected');
     if (await nodeCentre(page, 'CollectDailyRewardButton')) {
-      await touch(page, 'CollectDailyRewardButton');
+      await click(page, 'CollectDailyRewardButton');
       await page.waitForTimeout(700);
     } else if (Date.now() - dayTapped > 9000) {
       await touch(page, 'DailyRewardButton_0');
