@@ -34,7 +34,7 @@ Texture::Texture(SDL_Surface* surface, Vec2 designSize) : _surface(AsArgb(surfac
 }
 
 Texture::~Texture() {
-    if (_texture) SDL_DestroyTexture(_texture);
+    DropGpuCopy();  // not after its renderer went: that took the GPU copy with it
     if (_surface) SDL_FreeSurface(_surface);
 }
 
