@@ -192,6 +192,12 @@ void App::PumpEvents() {
 }
 
 void App::Frame() {
+    if (_automation && _automation->HoldingForReplies()) {
+        // A script's wait while HTTP replies are out: replies land, no game time passes.
+        ThreadDispatcher::Drain();
+        SDL_Delay(1);
+        return;
+    }
     float dt = kVirtualFrame;
     if (!_options.headless) {
         uint64_t now = SDL_GetPerformanceCounter();

@@ -177,15 +177,15 @@ bool Automation::Fail(const Command& c, const std::string& why) {
     return false;
 }
 
+bool Automation::HoldingForReplies() const {
+    return !_done && _waitFrames > 0 && (Http::InFlight() > 0 || ThreadDispatcher::Pending() > 0);
+}
+
 bool Automation::Step() {
     if (_done) return false;
     if (_waitFrames > 0) {
-        // An HTTP exchange takes no script time: the wait resumes counting once replies are in,
-        // so a scenario against a live server does not depend on the machine's speed.
-        if (Http::InFlight() > 0 || ThreadDispatcher::Pending() > 0) {
-            SDL_Delay(1);
-            return true;
-        }
+        // Outstanding replies hold the wait (see HoldingForReplies).
+        if (HoldingForReplies()) return true;
         --_waitFrames;
         return true;
     }

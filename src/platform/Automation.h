@@ -29,6 +29,10 @@ public:
     bool LoadText(const std::string& text, std::string& error);
     // Runs due commands for this frame. Returns false when the script is over (finished or failed).
     bool Step();
+    // A wait of the script is holding while HTTP replies are outstanding: the frame loop then
+    // lets no game time pass, so an exchange costs no script (or game) time however long the
+    // machine takes, and timings stay exact.
+    bool HoldingForReplies() const;
     bool Finished() const { return _done; }
     bool Failed() const { return !_failure.empty(); }
     const std::string& Failure() const { return _failure; }
