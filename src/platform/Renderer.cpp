@@ -1,6 +1,10 @@
 #include "platform/Renderer.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#if defined(LEXORRA_HAVE_X11)
+#include <X11/Xlib.h>
+#endif
 #include <SDL_image.h>
 
 #include <cctype>
@@ -21,6 +25,23 @@ bool GpuDevicePresent() {
     for (const auto& e : std::filesystem::directory_iterator("/dev/dri", ec))
         if (e.path().filename().string().rfind("renderD", 0) == 0) return true;
     return std::filesystem::exists("/dev/nvidia0", ec);
+}
+
+// An X server without DRI (Xvfb, a remote display) gives GL only through Mesa's CPU
+// rasteriser; asking it that way costs one round-trip instead of loading the GL driver
+// (tens of MiB that stay mapped after switching to software).
+bool DisplayRendersDirectly(SDL_Window* window) {
+#if defined(LEXORRA_HAVE_X11)
+    SDL_SysWMinfo wm;
+    SDL_VERSION(&wm.version);
+    if (!SDL_GetWindowWMInfo(window, &wm) || wm.subsystem != SDL_SYSWM_X11) return true;
+    int opcode = 0, event = 0, error = 0;
+    return XQueryExtension(wm.info.x11.display, "DRI3", &opcode, &event, &error) ||
+           XQueryExtension(wm.info.x11.display, "DRI2", &opcode, &event, &error);
+#else
+    (void)window;
+    return true;
+#endif
 }
 
 SDL_Renderer* CreateDriver(SDL_Window* window, const std::string& name) {
@@ -86,10 +107,10 @@ bool Renderer::Init(const Options& o) {
         return false;
     }
     const bool autoChoice = o.driver.empty() || o.driver == "auto";
-    // Without a render node (or a vendor device) Mesa can only rasterise on the CPU: no need
-    // to load a GL driver just to learn that.
-    if (autoChoice && !GpuDevicePresent()) {
-        _glRenderer = "(no GPU device)";
+    // Without a render node (or a vendor device), or on a display that cannot render directly,
+    // Mesa can only rasterise on the CPU: no need to load a GL driver just to learn that.
+    if (autoChoice && (!GpuDevicePresent() || !DisplayRendersDirectly(_window))) {
+        _glRenderer = GpuDevicePresent() ? "(display without direct rendering)" : "(no GPU device)";
         _renderer = CreateDriver(_window, "software");
     } else {
         for (const char* name : {"opengles2", "opengl", "software"}) {
