@@ -140,6 +140,7 @@ int RunGame(App& app) {
     };
     app.onFocusLost = [] { GlobalData::Prefs().Save(); };
 
+    App::MarkStartup("game ready");
     Layout::Instantiate("Splash", &Scene::Root());
     return app.Run();
 }
