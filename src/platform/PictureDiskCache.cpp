@@ -46,7 +46,7 @@ std::string Signature() {
         std::error_code ec;
         auto size = fs::file_size(p, ec);
         if (ec) { out << p.string() << " -\n"; return; }
-        auto time = fs::last_write_time(p, ec).time_since_epoch().count();
+        auto time = static_cast<long long>(fs::last_write_time(p, ec).time_since_epoch().count());
         out << p.string() << ' ' << size << ' ' << time << '\n';
     };
     std::error_code ec;
