@@ -387,7 +387,8 @@ void MainGameController::PreInitLevelInitializations(bool startInitLevel) {
     PlayBackgroundMusic();
     const M mode = GlobalData::CurrentGameMode;
     _skipButtonGO->SetActive(mode != M::DailyChallengeSet);
-    _challengeLevelCompletionPanel->SetActive(false);
+    _challengeLevelCompletionPanel->SetActive(false);  // re-enabled below rebuilds the row
+    _challengeLevelCompletionPanel->SetActive(PlayServices::PlayingAcceptedChallengeSet());
     if (mode == M::HardLevelsRewarded) {
         _skipButtonBulbAndTextHolderObject->SetActive(false);
         _extremeLevelStarProgressBarGO->SetActive(false);
