@@ -1001,7 +1001,9 @@ void MainGameController::ConfirmSkip(int b) {
     if (mode != M::HardLevelsRewarded) {
         int count = PlayRules::LevelCount(mode);
         auto [highest, current] = GlobalData::PlayerCurrentAndHighestLevelsInCurrentGameMode();
-        if (current >= count) {
+        // An accepted challenge set's last level ends like the others: its Next leads to the
+        // set's end screen, which the coming-soon panel would hide.
+        if (current >= count && !PlayServices::PlayingAcceptedChallengeSet()) {
             SetLevelsOfMode(mode, count, count);
             GlobalData::ShowCommingSoonDirectly = true;
             GlobalData::SetSkipUsedForCurrentLevel();
