@@ -214,8 +214,9 @@ private:
         } else if (ec == beast::error::timeout) {
             fields["why"] = "idle timeout";
         } else {
-            fields["why"] = _closeWhy.empty() ? ec.message() : _closeWhy;
+            fields["why"] = ec.message();
         }
+        if (!_closeWhy.empty()) fields["why"] = _closeWhy;
         LogInfo("socket closed", fields);
     }
 
