@@ -1,10 +1,13 @@
 // Renders every picture of one level table with its level number and answer onto PNG pages,
-// for reviewing content as a player would see it.
-//   contact-sheet --table Data/Animal [--out DIR] [--assets DIR] [--per-page N]
+// for reviewing content as a player would see it. --blind leaves the answers out and shows what
+// the play screen gives away instead (the letter slots and the type label), so the sheets can be
+// handed to a blind solver.
+//   contact-sheet --table Data/Animal [--out DIR] [--assets DIR] [--per-page N] [--blind]
 #include <SDL.h>
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -44,17 +47,52 @@ void DrawText(SDL_Surface* page, TTF_Font* font, const std::string& text, int x,
     SDL_BlitSurface(t, nullptr, page, &dst);
     SDL_FreeSurface(t);
 }
+
+// The answer's slots as the player sees them: one box per letter, a gap per blank, and the
+// letter counts ("5 6") after them, narrowed so that a long answer stays inside its cell.
+void DrawSlots(SDL_Surface* page, TTF_Font* font, const std::string& answer, int x, int y, int width) {
+    std::string counts;
+    int run = 0, letters = 0, blanks = 0;
+    for (char ch : answer) {
+        if (ch == ' ') {
+            counts += std::to_string(run) + " ";
+            run = 0;
+            ++blanks;
+        } else {
+            ++run;
+            ++letters;
+        }
+    }
+    counts = "(" + counts + std::to_string(run) + ")";
+    int countsW = 0;
+    TTF_SizeUTF8(font, counts.c_str(), &countsW, nullptr);
+    int room = width - countsW - 10;
+    int step = std::clamp(letters ? (room - blanks * 12) / letters : 15, 6, 15);
+    int gap = std::min(12, step);
+    for (char ch : answer) {
+        if (ch == ' ') {
+            x += gap;
+            continue;
+        }
+        SDL_Rect slot{x, y + 8, step - 2, 20};
+        SDL_FillRect(page, &slot, SDL_MapRGB(page->format, 0xF5, 0x82, 0x32));
+        x += step;
+    }
+    DrawText(page, font, counts, x + 10, y, {60, 40, 90, 255});
+}
 }  // namespace
 
 int main(int argc, char** argv) {
     std::string table, out = "contact-sheets";
     int perPage = 16;
+    bool blind = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--table" && i + 1 < argc) table = argv[++i];
         else if (a == "--out" && i + 1 < argc) out = argv[++i];
         else if (a == "--assets" && i + 1 < argc) Paths::SetAssetsDir(argv[++i]);
         else if (a == "--per-page" && i + 1 < argc) perPage = std::max(1, std::atoi(argv[++i]));
+        else if (a == "--blind") blind = true;
         else { table.clear(); break; }
     }
     const ContentValidator::TableSpec* spec = nullptr;
@@ -62,7 +100,7 @@ int main(int argc, char** argv) {
     for (auto& s : specs)
         if (s.path == table) spec = &s;
     if (!spec) {
-        std::fprintf(stderr, "usage: contact-sheet --table Data/<Name> [--out DIR] [--assets DIR] [--per-page N]\n");
+        std::fprintf(stderr, "usage: contact-sheet --table Data/<Name> [--out DIR] [--assets DIR] [--per-page N] [--blind]\n");
         return 2;
     }
     if (spec->picturePrefix.empty()) {
@@ -84,6 +122,7 @@ int main(int argc, char** argv) {
     if (!font) { std::fprintf(stderr, "no font\n"); return 1; }
     fs::create_directories(out);
     std::string name = table.substr(table.find('/') + 1);
+    std::string suffix = blind ? "-blind" : "";
     int pages = 0, problems = 0;
     for (size_t first = 0; first < rows.size(); first += size_t(perPage)) {
         size_t n = std::min(rows.size() - first, size_t(perPage));
@@ -104,12 +143,22 @@ int main(int argc, char** argv) {
                 SDL_FreeSurface(pic);
             }
             if (!error.empty()) ++problems;
-            std::string label = std::to_string(r.key) + "  " + r.answer;
-            if (spec->kind == ContentValidator::Kind::Main && r.extra[0] != "LX") label += "  (" + r.extra[0] + ")";
-            DrawText(page, font, label, cx + 20, cy + 340, {60, 40, 90, 255});
+            bool labelled = spec->kind == ContentValidator::Kind::Main && r.extra[0] != "LX";
+            if (blind) {
+                // The play screen shows the type label's text, not the code.
+                std::string label = std::to_string(r.key) + (labelled ? "  " + r.extra[1] : "");
+                DrawText(page, font, label, cx + 20, cy + 340, {60, 40, 90, 255});
+                int labelW = 0;
+                TTF_SizeUTF8(font, label.c_str(), &labelW, nullptr);
+                DrawSlots(page, font, r.answer, cx + 36 + labelW, cy + 340, kCellW - 56 - labelW);
+            } else {
+                std::string label = std::to_string(r.key) + "  " + r.answer;
+                if (labelled) label += "  (" + r.extra[0] + ")";
+                DrawText(page, font, label, cx + 20, cy + 340, {60, 40, 90, 255});
+            }
             if (!error.empty()) DrawText(page, font, "! " + error, cx + 20, cy + 372, {200, 40, 40, 255});
         }
-        std::string file = out + "/" + name + "-" + std::to_string(++pages) + ".png";
+        std::string file = out + "/" + name + suffix + "-" + std::to_string(++pages) + ".png";
         IMG_SavePNG(page, file.c_str());
         SDL_FreeSurface(page);
         std::printf("%s\n", file.c_str());

@@ -2,6 +2,7 @@
 
 #include "ads/AdManager.h"
 #include "content/ChallengeEndData.h"
+#include "flows/ChallengeLevelCompletionPanelController.h"
 #include "platform/Button.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/Layout.h"
@@ -55,14 +56,22 @@ void ChallengeEndManuController::OnDestroy() {
 void ChallengeEndManuController::Show() {
     const std::string k(EnumName(ChallengeSets(GlobalData::CurrentChallengeSet())));
     _challengeEndLevelText->SetText(k);
-    _bulbCounterText->SetText(GlobalData::BulbCounter());
     _challengelEndText->SetText(RewardFlows::UpperInvariant(ChallengeEndData::Instance().GetChallengeEndText(k)));
     _collectChallengeRewardButton->SetInteractable(true);
     _rewardPopupTransform->localScale = {0, 0};
-    ResetChallengeValues();
-    GlobalData::Prefs().Save();
+    {
+        // The reward lands in the write that records the set as cleared, so no crash can
+        // clear the set without paying it. Collect only shows it arriving.
+        GlobalData::Batch batch;
+        const bool accepted = GlobalData::CurrentChallengeSet() != -1;
+        ResetChallengeValues();
+        if (accepted) AdManager::CreditBulbs(GlobalData::ChallengeClearReward);
+        GlobalData::Prefs().Save();
+        _uncollected = accepted ? GlobalData::ChallengeClearReward : 0;
+    }
+    ShowBalance();
+    if (auto* row = ChallengeLevelCompletionPanelController::Instance()) row->ChallengeLevelCleared();
     _shown = true;
-    _paid = false;
     UIBaseBox::Show();
 }
 
@@ -78,25 +87,26 @@ void ChallengeEndManuController::ResetChallengeValues() {
 
 void ChallengeEndManuController::OnEnable() {
     UIBaseBox::OnEnable();
-    if (_shown) _destroyWhenHidden = true;  // back from settings or the free-bulb screen
+    if (!_shown) return;
+    _destroyWhenHidden = true;  // back from settings or the free-bulb screen
+    // A collect cut short by that visit can be tapped again: it only shows what was paid.
+    _collectChallengeRewardButton->SetInteractable(true);
+    _rewardPopupTransform->localScale = {0, 0};
+    ShowBalance();  // bulbs of a video watched meanwhile show; the set's reward once collected
 }
 
-// Collect and Home both pay the set's reward; whichever comes first pays it, once.
-bool ChallengeEndManuController::PayOnce() {
-    if (_paid) return false;
-    _paid = true;
-    AdManager::CreditBulbs(GlobalData::ChallengeClearReward);
-    GlobalData::Prefs().Save();
-    return true;
+void ChallengeEndManuController::ShowBalance() {
+    _bulbCounterText->SetText(
+        std::to_string(GlobalData::ParseIntLenient(GlobalData::BulbCounter()) - _uncollected));
 }
 
 void ChallengeEndManuController::OnClick_CollectChallengeRewardButton() {
     _collectChallengeRewardButton->SetInteractable(false);
     SoundManager::PlayClick();
-    PayOnce();
     _tweens.push_back(DOScale(_rewardPopupTransform, 1.f, 1.5f)->SetEase(Ease::OutBack)->OnComplete([this] {
         SoundManager::Play(_addCoinSound);
-        _bulbCounterText->SetText(GlobalData::BulbCounter());
+        _uncollected = 0;
+        ShowBalance();
         _tweens.push_back(DOScale(_rewardPopupTransform, 0.f, 0.5f)->SetDelay(1.75f)->OnComplete([this] {
             RewardFlows::RebuildBoard();
             RoutineRunner::Start(GetNode(), []() -> Routine {
@@ -109,8 +119,7 @@ void ChallengeEndManuController::OnClick_CollectChallengeRewardButton() {
 
 void ChallengeEndManuController::OnClick_HomeButton() {
     SoundManager::PlayClick();
-    GlobalData::CurrentGameMode = GameModes::Lexorra;
-    PayOnce();
+    GlobalData::CurrentGameMode = GameModes::Lexorra;  // the reward was paid with the set's record
     RewardFlows::RebuildBoard();
     RewardFlows::Show(GameScreen::MainMenu);
 }

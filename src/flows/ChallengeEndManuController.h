@@ -14,7 +14,8 @@ class Text;
 
 // The end screen of a challenge set played through the offer (template "ChallengeEndMenu"),
 // created on demand and destroyed when left (unless the player only looks at the settings or
-// free-bulb screen). Showing it records the set as cleared; it pays 250 bulbs once.
+// free-bulb screen). Showing it records the set as cleared and pays its 250 bulbs in the same
+// write; Collect shows them arriving.
 class ChallengeEndManuController : public UIBaseBox {
 public:
     static ChallengeEndManuController* Instance() { return _instance; }
@@ -33,7 +34,6 @@ public:
     void OnDestroy() override;
 
 private:
-    bool PayOnce();
     Text* _challengeEndLevelText = nullptr;
     Text* _bulbCounterText = nullptr;
     Text* _challengelEndText = nullptr;
@@ -41,7 +41,9 @@ private:
     Node* _rewardPopupTransform = nullptr;
     std::string _addCoinSound = "coins";
     bool _destroyWhenHidden = true;
-    bool _shown = false, _paid = false;
+    void ShowBalance();
+    bool _shown = false;
+    int _uncollected = 0;  // paid with the set's record, shown when the reward popup has grown
     std::vector<TweenPtr> _tweens;
     static inline ChallengeEndManuController* _instance = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "flows/ChallengeOfferMenuController.h"
 
 #include "ads/AdManager.h"
+#include "flows/ChallengeSetFlow.h"
 #include "platform/Button.h"
 #include "platform/CanvasGroup.h"
 #include "platform/ComponentRegistry.h"
@@ -106,9 +107,13 @@ void ChallengeOfferMenuController::OnClick_PlayButton() {
     std::weak_ptr<void> life = GetNode()->LifeToken();
     AdManager::RewardAdUpdate.Subscribe([life] {
         if (life.expired()) return;
-        GlobalData::SetCurrentChallengeSet(GlobalData::ChallengeSetToShow());
-        GlobalData::SetCurrentChallengeSetCurrentLevel(1);
-        GlobalData::Prefs().Save();
+        {
+            GlobalData::Batch batch;
+            GlobalData::SetCurrentChallengeSet(GlobalData::ChallengeSetToShow());
+            GlobalData::SetCurrentChallengeSetCurrentLevel(1);
+            ChallengeSetFlow::EnterAcceptedSet();  // the set's own levels, in its own mode
+            GlobalData::Prefs().Save();
+        }
         RewardFlows::PlayCurrentLevel();
         PlayServices::Log("c_AcceptChallenge_" + SetName(GlobalData::CurrentChallengeSet()));
     });
@@ -119,7 +124,7 @@ void ChallengeOfferMenuController::OnClick_ContinueChallengeButton() {
     AdManager::ShowRewarded(0);
     std::weak_ptr<void> life = GetNode()->LifeToken();
     AdManager::RewardAdUpdate.Subscribe([life] {
-        if (!life.expired()) RewardFlows::PlayCurrentLevel();
+        if (!life.expired()) ChallengeSetFlow::ContinueAcceptedSet();
     });
 }
 

@@ -78,13 +78,18 @@ void HardLevelsEndMenuController::Show() {
     _rewardPopupTransform->SetActive(false);
     _rewardPopupTransform->localScale = {0, 0};
     {
-        PreferenceBatch batch;  // the win, its registry and the count land in one write
+        // The win, its registry, the count and the win's 75 bulbs land in one write: no crash can
+        // record the win without paying it. The end of the first frame only shows the bulbs.
+        PreferenceBatch batch;
         ResetHardLevelValues();
         GlobalData::SetGrandTotalOfLevelsPlayed(GlobalData::GrandTotalOfLevelsPlayed() + 1);  // a win is a completed level
+        AdManager::CreditBulbs(GlobalData::RewardedHardLevelClearReward);
         GlobalData::Prefs().Save();
     }
+    _bulbCounterText->SetText(std::to_string(GlobalData::ParseIntLenient(GlobalData::BulbCounter()) -
+                                             GlobalData::RewardedHardLevelClearReward));
     _shown = true;
-    _clearRewardPaid = false;
+    _clearRewardShown = false;
     UIBaseBox::Show();
 }
 
@@ -101,22 +106,20 @@ void HardLevelsEndMenuController::OnEnable() {
     UIBaseBox::OnEnable();
     // Built active once before it is shown: that is no win to pay.
     if (!_shown) return;
-    _bulbCounterText->SetText(GlobalData::BulbCounter());
-    // Back from the settings or free-bulb screen the win is not paid again.
+    // Back from the settings or free-bulb screen the win is not shown again.
     _destroyWhenHidden = true;
-    if (_clearRewardPaid) return;
-    _clearRewardPaid = true;
+    if (_clearRewardShown) {
+        _bulbCounterText->SetText(GlobalData::BulbCounter());
+        return;
+    }
+    _clearRewardShown = true;
     _payAtEndOfFrame = RoutineRunner::Start(GetNode(), [](HardLevelsEndMenuController* self) -> Routine {
         co_await NextFrame();
         self->CollectHardLevelRewardButton();
     }(this));
 }
 
-void HardLevelsEndMenuController::CollectHardLevelRewardButton() {
-    AdManager::CreditBulbs(GlobalData::RewardedHardLevelClearReward);
-    GlobalData::Prefs().Save();
-    EnableRewardPopup(false);
-}
+void HardLevelsEndMenuController::CollectHardLevelRewardButton() { EnableRewardPopup(true); }
 
 void HardLevelsEndMenuController::EnableRewardPopup(bool levelClearReward) {
     _rewardPopupText->SetText("+" + std::to_string(levelClearReward ? GlobalData::RewardedHardLevelClearReward

@@ -50,7 +50,7 @@ private:
     std::string _addCoinSound = "coins", _giftSound = "gift";
     bool _destroyWhenHidden = true;
     bool _shown = false;
-    bool _clearRewardPaid = false;
+    bool _clearRewardShown = false;
     std::vector<TweenPtr> _tweens;
     RoutineHandle _payAtEndOfFrame;
     static inline HardLevelsEndMenuController* _instance = nullptr;

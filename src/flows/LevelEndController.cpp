@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "ads/AdManager.h"
+#include "flows/ChallengeSetFlow.h"
 #include "flows/LevelEndRules.h"
 #include "platform/Button.h"
 #include "platform/CanvasGroup.h"
@@ -275,6 +276,21 @@ static bool Available(GameScreen screen) {
     return ok;
 }
 
+// Every few counted main-mode Nexts the challenge offer comes: the accepted set to continue, or
+// the next one not cleared yet. The count starts again whenever the offer shows.
+bool LevelEndController::OfferChallengeSet() {
+    if (!AdManager::IsInitialized() || !ChallengeSetFlow::OfferDue(ChallengeSetFlow::OfferEveryLevels()) ||
+        !Available(GameScreen::ChallengeOfferMenu))
+        return false;
+    {
+        G::Batch batch;
+        if (G::CurrentChallengeSet() == -1) G::SetChallengeSetToShow(ChallengeSetFlow::OfferableSet());
+        G::SetChallengeOfferLevelCounter(0);
+        G::Prefs().Save();
+    }
+    return Go(GameScreen::ChallengeOfferMenu);
+}
+
 bool LevelEndController::FirstDailyChallengeDue() const {
     return G::GrandTotalOfLevelsPlayed() == 6 && G::Prefs().GetInt(kFirstDailyKey, 0) == 0;
 }
@@ -284,6 +300,12 @@ void LevelEndController::OnClick_PlayNextLevelButton() {
     SoundManager::PlayClick();
     G::levelRestarted = false;
     LogEvent("c_endgame_nextlevel");
+
+    // A finished challenge set's end screen comes first, even when a quit came in between.
+    if (ChallengeSetFlow::AcceptedSetFinished()) {
+        SetCurrentGameModeLevelAndIncrement();
+        if (ChallengeSetFlow::ShowEndScreen()) return;
+    }
 
     if (!G::UnlockAllChallenges() && G::GrandTotalOfLevelsPlayed() >= G::LeaderboardUnlockLevel &&
         !G::LeaderboardTutorialCompleted() && Available(GameScreen::MainMenu)) {
@@ -310,7 +332,8 @@ void LevelEndController::OnClick_PlayNextLevelButton() {
     const R::Ladder* ladder = R::LadderOf(mode);
     if (!ladder) return;  // the rewarded hard levels end on their own screen
     const int c = R::Parse(ladder->current());
-    if (c >= ladder->maximum) {
+    // An accepted set goes on to its last level; the coming-soon panel would strand it there.
+    if (c >= ladder->maximum && !ChallengeSetFlow::PlayingAcceptedSet()) {
         ShowComingSoon();
         return;
     }
@@ -322,12 +345,14 @@ void LevelEndController::OnClick_PlayNextLevelButton() {
                 return;
             }
             G::SetSpinWheelLevelCounter(G::SpinWheelLevelCounter() + 1);
+            G::SetChallengeOfferLevelCounter(G::ChallengeOfferLevelCounter() + 1);
             G::Prefs().Save();
             if (G::SpinWheelLevelCounter() >= 5 && Go(GameScreen::SpinWheelMenu)) return;
             if (FirstDailyChallengeDue()) {
                 DailyRoute();
                 return;
             }
+            if (OfferChallengeSet()) return;
             if ((c - 1) % 10 == 5 && !G::RemainingRewardedHardLevelsList.empty() && AdManager::IsInitialized() &&
                 Go(GameScreen::HardLevelOfferMenu))
                 return;
@@ -475,7 +500,7 @@ void LevelEndController::OnClick_ContinueChallengeButton() {
     const int set = G::CurrentChallengeSet();
     if (set == -1) return;
     SetCurrentGameModeLevelAndIncrement();
-    OpenNextLevel();
+    ChallengeSetFlow::ContinueAcceptedSet();  // in the set's own mode, or its owed end screen
     LogEvent("c_AcceptChallenge_" + std::string(EnumName(ChallengeSets(set))));
 }
 
@@ -511,7 +536,8 @@ void LevelEndController::Show() {
         ComingSoonMiddlePanel->SetActive(false);
         _replayLevelButton->SetActive(mode != M::DailyChallengeSet);
         if (mode == M::DailyChallengeSet) G::Prefs().SetInt(kFirstDailyKey, 1);
-        _continueChallengeButton->SetActive(G::CurrentChallengeSet() != -1);
+        _continueChallengeButton->SetActive(G::CurrentChallengeSet() != -1 &&
+                                            ChallengeSetFlow::SetOfMode(G::CurrentGameMode) != G::CurrentChallengeSet());
         _crossPromoGO->SetActive(R::Parse(G::PlayerLexorraLevel()) >= G::CrossPromoDisplayLevel);
         EnableStarCounter(mode != M::DailyChallengeSet);
     }

@@ -82,6 +82,7 @@ private:
     void ContinueToMode(GameModes target, GameModes homeOfButton);
     void RestartMode(GameModes mode);
     bool FirstDailyChallengeDue() const;
+    bool OfferChallengeSet();
     void StarPulse(Node* star, float delay, bool shine, bool completes);
     void LightExtremeStar(int index);
     void SetButtonsAlpha(float alpha);

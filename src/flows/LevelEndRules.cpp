@@ -4,6 +4,7 @@
 
 #include "content/IDataReaders.h"
 #include "content/LexorraData.h"
+#include "flows/ChallengeSetFlow.h"
 #include "content/WordPetalsData.h"
 #include "platform/Clock.h"
 #include "play/PlayRules.h"
@@ -120,8 +121,10 @@ bool LevelEndRules::RecordCompletion() {
     const bool first = highest == current;
     if (first) G::SetGrandTotalOfLevelsPlayed(G::GrandTotalOfLevelsPlayed() + 1);
     if (const Ladder* ladder = LadderOf(G::CurrentGameMode)) {
-        PointerMove move = AdvancePointers(Parse(ladder->highest()), Parse(ladder->current()), first,
-                                           G::levelRestarted, ladder->maximum);
+        const int cleared = Parse(ladder->current());
+        ChallengeSetFlow::AdvanceOnCompletion(G::CurrentGameMode, cleared);
+        PointerMove move = AdvancePointers(Parse(ladder->highest()), cleared, first, G::levelRestarted,
+                                           ladder->maximum);
         if (move.current) ladder->setCurrent(std::to_string(*move.current));  // capped by the store
         ladder->setHighest(std::to_string(move.highest));                    // only ever raised
     }

@@ -57,7 +57,7 @@ bool Automation::LoadText(const std::string& text, std::string& error) {
     static const std::vector<std::string> verbs = {"wait", "tap", "type", "key", "clock", "expect",
                                                    "expect-screen", "expect-global", "screenshot", "dump", "open", "quit",
                                                    "expect-absent", "disk", "text", "focus", "expect-link",
-                                                   "expect-clipboard", "expect-sprite", "play"};
+                                                   "expect-clipboard", "expect-sprite", "play", "solve"};
     std::istringstream in(text);
     std::string raw;
     int lineNo = 0;
@@ -83,7 +83,7 @@ bool Automation::LoadText(const std::string& text, std::string& error) {
         } else {
             c.arg = rest;
         }
-        bool needsArg = c.verb != "quit";
+        bool needsArg = c.verb != "quit" && c.verb != "solve";
         if (needsArg && c.arg.empty()) {
             error = "script line " + std::to_string(lineNo) + ": " + c.verb + " needs an argument";
             return false;
@@ -230,6 +230,15 @@ bool Automation::Run(const Command& c) {
         for (char ch : c.arg)
             if (!std::isalpha((unsigned char)ch)) return Fail(c, "type wants letters only");
         _typing = c.arg;
+        _typingCmd = &c;
+        return true;
+    }
+    if (c.verb == "solve") {
+        std::string letters;
+        for (char ch : currentAnswer ? currentAnswer() : std::string())
+            if (std::isalpha((unsigned char)ch)) letters += char(std::toupper((unsigned char)ch));
+        if (letters.empty()) return Fail(c, "no answer on the board");
+        _typing = letters;
         _typingCmd = &c;
         return true;
     }

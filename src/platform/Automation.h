@@ -22,6 +22,8 @@ public:
     static inline std::function<bool(const std::string&, std::string&)> openScreen;
     // `play MODE`: the current level of that game mode on the play screen.
     static inline std::function<bool(const std::string&, std::string&)> playMode;
+    // `solve`: the answer of the level on the board (its letters are typed as by `type`).
+    static inline std::function<std::string()> currentAnswer;
     // Renders the current frame to a PNG (set by the app).
     static inline std::function<bool(const std::string&, std::string&)> screenshot;
 

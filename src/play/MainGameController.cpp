@@ -387,7 +387,8 @@ void MainGameController::PreInitLevelInitializations(bool startInitLevel) {
     PlayBackgroundMusic();
     const M mode = GlobalData::CurrentGameMode;
     _skipButtonGO->SetActive(mode != M::DailyChallengeSet);
-    _challengeLevelCompletionPanel->SetActive(false);
+    _challengeLevelCompletionPanel->SetActive(false);  // re-enabled below rebuilds the row
+    _challengeLevelCompletionPanel->SetActive(PlayServices::PlayingAcceptedChallengeSet());
     if (mode == M::HardLevelsRewarded) {
         _skipButtonBulbAndTextHolderObject->SetActive(false);
         _extremeLevelStarProgressBarGO->SetActive(false);
@@ -995,7 +996,9 @@ void MainGameController::ConfirmSkip(int b) {
     if (mode != M::HardLevelsRewarded) {
         int count = PlayRules::LevelCount(mode);
         auto [highest, current] = GlobalData::PlayerCurrentAndHighestLevelsInCurrentGameMode();
-        if (current >= count) {
+        // An accepted challenge set's last level ends like the others: its Next leads to the
+        // set's end screen, which the coming-soon panel would hide.
+        if (current >= count && !PlayServices::PlayingAcceptedChallengeSet()) {
             SetLevelsOfMode(mode, count, count);
             GlobalData::ShowCommingSoonDirectly = true;
             GlobalData::SetSkipUsedForCurrentLevel();

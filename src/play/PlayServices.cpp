@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "ads/AdNetworkController.h"
+#include "flows/ChallengeSetFlow.h"
 #include "flows/LevelEndController.h"
 #include "flows/LevelEndRules.h"
 #include "online/BackendConnectionController.h"
@@ -59,6 +60,7 @@ void PlayServices::InitLevelEnd(bool showEffects) {
 }
 
 void PlayServices::MarkLevelEndPending() { LevelEndRules::MarkCompletionPending(); }
+bool PlayServices::PlayingAcceptedChallengeSet() { return ChallengeSetFlow::PlayingAcceptedSet(); }
 
 void PlayServices::WriteToLeaderboard() {
     // Not awaited: the result only reaches the log.

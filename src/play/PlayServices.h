@@ -18,6 +18,8 @@ public:
     static bool RewardedVideoReady();
     static void InitLevelEnd(bool showEffects);
     static void MarkLevelEndPending();
+    // An accepted challenge set is being played at its own level (its indicator row shows).
+    static bool PlayingAcceptedChallengeSet();
     static void WriteToLeaderboard();
     static void ShowReviewDialog();
 };

@@ -193,6 +193,13 @@ void SpinWheelController::TurnWheel() {
     }
     int index = GetRandomWeight(_weights);
     const auto& segment = SpinWheelRules::Segments()[size_t(index)];
+    // The prize is paid the moment the video has paid for the spin: leaving or a crash during
+    // the turn cannot lose it. The turn and the popup only show it.
+    {
+        GlobalData::Batch batch;
+        RewardBulbs(segment.bulbs);
+        GlobalData::Prefs().Save();
+    }
     _wheelImageTransform->rotation = 0;
     SoundManager::Play(_spinWheelSound);
     SpinWheelRewards reward = segment.reward;
@@ -202,15 +209,11 @@ void SpinWheelController::TurnWheel() {
                           ->OnComplete([this, reward] { GiveReward(reward); }));
 }
 
-void SpinWheelController::GiveReward(SpinWheelRewards reward) {
-    for (const auto& s : SpinWheelRules::Segments())
-        if (s.reward == reward) RewardBulbs(s.bulbs);
-    ShowRewardPopup(reward);
-}
+// End of the turn: the prize was paid when the spin began.
+void SpinWheelController::GiveReward(SpinWheelRewards reward) { ShowRewardPopup(reward); }
 
 void SpinWheelController::RewardBulbs(int rewardBulbs) {
     AdManager::CreditBulbs(rewardBulbs);
-    GlobalData::Prefs().Save();
     _rewardPopupBulbImage->SetActive(true);
     _rewardPopupText->SetText("+" + std::to_string(rewardBulbs));
 }

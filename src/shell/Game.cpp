@@ -36,6 +36,7 @@
 #include "play/ShowHintDialog.h"
 #include "play/WatchAdPopupController.h"
 #include "flows/ChallengeEndManuController.h"
+#include "flows/ChallengeLevelCompletionPanelController.h"
 #include "flows/ChallengeOfferMenuController.h"
 #include "flows/DailyChallengeMenuController.h"
 #include "flows/HardLevelsEndMenuController.h"
@@ -88,6 +89,7 @@ void RegisterGameComponents() {
     DailyChallengeMenuController::Register();
     ChallengeOfferMenuController::Register();
     ChallengeEndManuController::Register();
+    ChallengeLevelCompletionPanelController::Register();
     MainMenuController::Register();
     SettingsMenuController::Register();
 }
@@ -115,6 +117,10 @@ int RunGame(App& app) {
         if (m->GetScreenIndex(*screen) < 0) { why = "screen " + member + " is not built"; return false; }
         m->ShowUIPanel(*screen);
         return true;
+    };
+    Automation::currentAnswer = [] {
+        MainGameController* game = MainGameController::Instance();
+        return game ? game->puzzleAnswer : std::string();
     };
     // What a mode button does (set the mode, clear the board, show the play screen).
     Automation::playMode = [](const std::string& name, std::string& why) {
