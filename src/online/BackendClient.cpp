@@ -2,6 +2,7 @@
 
 #include "platform/Http.h"
 #include "platform/Log.h"
+#include "platform/UrlEncode.h"
 
 namespace lx {
 
@@ -45,20 +46,6 @@ std::string FromBase64Url(const std::string& in) {
         if (bits >= 0) {
             out.push_back(static_cast<char>((val >> bits) & 0xff));
             bits -= 8;
-        }
-    }
-    return out;
-}
-
-std::string UrlEncode(const std::string& s) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : s) {
-        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') out += static_cast<char>(c);
-        else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
         }
     }
     return out;

@@ -7,6 +7,7 @@
 #include <emscripten/websocket.h>
 
 #include "platform/ThreadDispatcher.h"
+#include "platform/UrlEncode.h"
 
 namespace lx {
 
@@ -14,17 +15,7 @@ namespace {
 
 std::string WithToken(const std::string& url, const std::string& token) {
     if (token.empty()) return url;
-    static const char* hex = "0123456789ABCDEF";
-    std::string encoded;
-    for (unsigned char c : token) {
-        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') encoded += static_cast<char>(c);
-        else {
-            encoded += '%';
-            encoded += hex[c >> 4];
-            encoded += hex[c & 15];
-        }
-    }
-    return url + (url.find('?') == std::string::npos ? "?" : "&") + "token=" + encoded;
+    return url + (url.find('?') == std::string::npos ? "?" : "&") + "token=" + UrlEncode(token);
 }
 
 }  // namespace
