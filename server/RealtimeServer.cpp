@@ -105,10 +105,10 @@ public:
             if (_closing) return;
             _closing = true;
             _ws.async_close({websocket::close_code::going_away, "server shutting down"}, [self = shared_from_this()](beast::error_code) {});
-        } else {
+        } else if (!_upgrading) {
             beast::error_code ec;
             _ws.next_layer().socket().close(ec);
-        }
+        }  // mid-upgrade: OnAccept sees the server stopping and closes with going-away
         _expiry.cancel();
     }
     net::any_io_executor Executor() { return _ws.get_executor(); }
@@ -154,6 +154,7 @@ private:
         _ws.read_message_max(_server.options.maxMessageBytes);
         _ws.set_option(websocket::stream_base::decorator(
             [](websocket::response_type& res) { res.set(http::field::server, "lexorra-server"); }));
+        _upgrading = true;
         _ws.async_accept(req, [self = shared_from_this()](beast::error_code ec) { self->OnAccept(ec); });
     }
 
@@ -228,7 +229,7 @@ private:
     std::string _remote, _userId, _closeWhy;
     std::int64_t _expiresAt = 0;
     std::chrono::steady_clock::time_point _since;
-    bool _open = false, _closing = false, _overLimit = false;
+    bool _open = false, _upgrading = false, _closing = false, _overLimit = false;
 };
 
 void RealtimeServer::Impl::Accept() {
