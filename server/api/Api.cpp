@@ -28,7 +28,7 @@ std::optional<std::string> OptionalText(const json& doc, const char* key) {
 std::string RequireSession(ApiContext& api, const httplib::Request& req) {
     const std::string h = req.get_header_value("Authorization");
     if (h.rfind("Bearer ", 0) != 0) throw ApiError{401, "unauthenticated", "Auth token missing."};
-    auto claims = api.signer.Verify(h.substr(7), "session");
+    auto claims = api.sessions.Verify(h.substr(7), "session");
     if (!claims) throw ApiError{401, "unauthenticated", "Auth token invalid or expired."};
     if (!api.playerLimiter.Allow(claims->userId)) throw ApiError{429, "rate_limited", "Too many requests."};
     return claims->userId;
@@ -189,7 +189,11 @@ void InstallRoutes(httplib::Server& http, ApiContext& api) {
     http.Get(R"(/v1/leaderboard/([A-Za-z0-9_]{1,32}))", Guard([&api](const httplib::Request& req, httplib::Response& res) {
         RequireSession(api, req);
         const std::string& board = Leaderboard(req);
-        Reply(res, 200, {{"records", Records(api.storage.Top(board, LimitParam(req, 20)))}});
+        // Every reader of one list gets the same reply: it is rendered once per list.
+        const auto top = api.storage.Top(board, LimitParam(req, 20));
+        ReplyText(res, 200, top->Text([](const std::vector<LeaderboardRecord>& records) {
+            return JsonText({{"records", Records(records)}});
+        }));
     }));
 
     http.Get(R"(/v1/leaderboard/([A-Za-z0-9_]{1,32})/around)",

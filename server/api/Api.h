@@ -2,6 +2,7 @@
 #include "ServerOptions.h"
 #include "api/RateLimiter.h"
 #include "auth/TokenSigner.h"
+#include "auth/VerifiedTokens.h"
 #include "storage/Storage.h"
 
 namespace httplib {
@@ -16,6 +17,7 @@ struct ApiContext {
     Storage& storage;
     TokenSigner signer;
     RateLimiter playerLimiter, authLimiter;
+    VerifiedTokens sessions{signer};
 };
 
 // The /v1 HTTP API and /healthz (docs/server-api.md).

@@ -9,9 +9,13 @@ namespace lx::server {
 
 using nlohmann::json;
 
-void Reply(httplib::Response& res, int status, const json& body) {
+std::string JsonText(const json& body) { return body.dump(-1, ' ', false, json::error_handler_t::replace); }
+
+void Reply(httplib::Response& res, int status, const json& body) { ReplyText(res, status, JsonText(body)); }
+
+void ReplyText(httplib::Response& res, int status, const std::string& jsonText) {
     res.status = status;
-    res.set_content(body.dump(-1, ' ', false, json::error_handler_t::replace), "application/json");
+    res.set_content(jsonText, "application/json");
 }
 
 void ReplyError(httplib::Response& res, const ApiError& e) {

@@ -16,7 +16,9 @@ struct ApiError {
     std::string code, message;
 };
 
+std::string JsonText(const nlohmann::json& body);
 void Reply(httplib::Response& res, int status, const nlohmann::json& body);
+void ReplyText(httplib::Response& res, int status, const std::string& jsonText);
 void ReplyError(httplib::Response& res, const ApiError& e);
 // The request's JSON object body (400 otherwise).
 nlohmann::json Body(const httplib::Request& req);

@@ -15,6 +15,7 @@ public:
     std::vector<DbRow> Query(const std::string& sql, const std::vector<DbValue>& params = {}) override;
     void ExecScript(const std::string& sql) override;
     std::int64_t Changes() override;
+    sqlite3* Handle() const { return _db; }
 
 private:
     sqlite3_stmt* Prepared(const std::string& sql);

@@ -2,6 +2,7 @@
 
 #include "storage/PostgresConnection.h"
 #include "storage/SqliteConnection.h"
+#include "storage/SqliteWriter.h"
 
 #include <openssl/rand.h>
 
@@ -67,18 +68,17 @@ Storage::Storage(const std::string& url, size_t connections)
               if (pg) return std::make_unique<PostgresConnection>(url);
               return std::make_unique<SqliteConnection>(url);
           },
-          connections) {}
+          connections) {
+    if (_kind == DbKind::Sqlite) _writer = std::make_unique<SqliteWriter>(url);
+}
+
+Storage::~Storage() = default;
 
 std::vector<DbRow> Storage::Write(const std::string& sql, const std::vector<DbValue>& params) {
-    if (_kind == DbKind::Sqlite) {
-        std::lock_guard lock(_sqliteWriter);
-        if (!_writer) {
-            _writer = std::make_unique<SqliteConnection>(_url);
-            _writer->ExecScript("PRAGMA cache_size=-262144");
-        }
-        return _writer->Query(sql, params);
-    }
-    return _pool.Acquire()->Query(sql, params);
+    if (!_writer) return _pool.Acquire()->Query(sql, params);
+    std::vector<DbRow> rows;
+    _writer->Run([&](DbConnection& db) { rows = db.Query(sql, params); });
+    return rows;
 }
 
 void Storage::Migrate() {
@@ -183,10 +183,7 @@ StoreResult Storage::UpdateAccount(const std::string& id, const std::optional<st
             "WHERE id = ? RETURNING id",
             {opt(username), username ? DbValue(Lower(*username)) : DbValue(nullptr), opt(avatarUrl), opt(displayName),
              NowSeconds(), id});
-        if (!rows.empty() && username) {
-            std::unique_lock lock(_topMutex);  // listed names must not lag behind here
-            _top.clear();
-        }
+        if (!rows.empty() && username) ForgetAllTops();  // listed names must not lag behind here
         return rows.empty() ? StoreResult::NotFound : StoreResult::Ok;
     } catch (const DbError& e) {
         if (e.kind == DbError::Kind::UniqueViolation && MentionsUsername(e)) return StoreResult::UsernameTaken;
@@ -198,53 +195,85 @@ LeaderboardRecord Storage::WriteRecord(const std::string& leaderboard, const std
                                        std::int64_t subscore) {
     const std::int64_t now = NowMicros();
     // One statement: insert, or raise the stored best; reach_key records who got there first.
-    auto rows = Write(
+    static const std::string upsert =
         "INSERT INTO leaderboard_records (leaderboard, owner_id, score, subscore, reach_key, create_time, update_time) "
         "VALUES (?, ?, ?, ?, ?, ?, ?) ON CONFLICT (leaderboard, owner_id) DO UPDATE SET score = excluded.score, "
         "subscore = excluded.subscore, reach_key = excluded.reach_key, update_time = excluded.update_time "
         "WHERE excluded.score > leaderboard_records.score OR (excluded.score = leaderboard_records.score AND "
-        "excluded.subscore > leaderboard_records.subscore) RETURNING score, subscore, update_time",
-        {leaderboard, ownerId, score, subscore, -now, now / 1000000, now / 1000000});
-    if (!rows.empty()) ForgetTopsReachedBy(leaderboard, rows[0].Int(0));
-    if (rows.empty())
-        rows = _pool.Acquire()->Query(
-            "SELECT score, subscore, update_time FROM leaderboard_records WHERE leaderboard = ? AND owner_id = ?",
-            {leaderboard, ownerId});
-    LeaderboardRecord rec{leaderboard, ownerId, "", 0, 0, 0, 0};
-    if (!rows.empty()) {
+        "excluded.subscore > leaderboard_records.subscore)";
+    static const std::string stored =
+        "SELECT score, subscore, update_time FROM leaderboard_records WHERE leaderboard = ? AND owner_id = ?";
+    const std::vector<DbValue> params = {leaderboard, ownerId, score, subscore, -now, now / 1000000, now / 1000000};
+    LeaderboardRecord rec{leaderboard, ownerId, "", score, subscore, 0, now / 1000000};
+    bool changed = false;
+    // A write that does not beat the stored best changes nothing: answer with what is stored.
+    // (Not RETURNING: SQLite builds a temporary table for it on every call.)
+    auto write = [&](DbConnection& db) {
+        db.Query(upsert, params);
+        changed = db.Changes() > 0;
+        if (changed) return;
+        auto rows = db.Query(stored, {leaderboard, ownerId});
+        if (rows.empty()) return;
         rec.score = rows[0].Int(0);
         rec.subscore = rows[0].Int(1);
         rec.updateTime = rows[0].Int(2);
-    }
+    };
+    if (_writer) _writer->Run(write);
+    else write(*_pool.Acquire());
+    if (changed) ForgetTopsReachedBy(leaderboard, rec.score);
     return rec;
 }
 
-std::vector<LeaderboardRecord> Storage::Top(const std::string& leaderboard, int limit) {
+std::shared_ptr<const TopList> Storage::Top(const std::string& leaderboard, int limit) {
     const auto now = std::chrono::steady_clock::now();
     const auto key = std::make_pair(leaderboard, limit);
     {
         std::shared_lock lock(_topMutex);
         auto it = _top.find(key);
-        if (it != _top.end() && now - it->second.made < kTopCacheLife) return it->second.records;
+        if (it != _top.end() && it->second.current && now - it->second.made < kTopCacheLife) return it->second.list;
+    }
+    std::uint64_t generation = 0;
+    {
+        std::unique_lock lock(_topMutex);
+        generation = _top[key].generation;  // a first reader leaves an empty entry that any write drops
     }
     auto rows = _pool.Acquire()->Query(std::string("SELECT ") + kRecordColumns +
                                            " FROM leaderboard_records r JOIN users u ON u.id = r.owner_id "
                                            "WHERE r.leaderboard = ? ORDER BY " + kBoardOrder + " LIMIT ?",
                                        {leaderboard, std::int64_t{limit}});
-    std::vector<LeaderboardRecord> out;
-    for (size_t i = 0; i < rows.size(); ++i) out.push_back(ToRecord(leaderboard, rows[i], static_cast<std::int64_t>(i) + 1));
+    std::vector<LeaderboardRecord> records;
+    records.reserve(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i)
+        records.push_back(ToRecord(leaderboard, rows[i], static_cast<std::int64_t>(i) + 1));
+    auto list = std::make_shared<const TopList>(std::move(records));
     std::unique_lock lock(_topMutex);
-    _top[key] = TopEntry{out, now};
-    return out;
+    TopEntry& entry = _top[key];
+    if (entry.generation == generation) {
+        entry.list = list;
+        entry.made = now;
+        entry.current = true;
+    }
+    return list;
 }
 
 void Storage::ForgetTopsReachedBy(const std::string& leaderboard, std::int64_t score) {
     std::unique_lock lock(_topMutex);
-    for (auto it = _top.begin(); it != _top.end();) {
-        const auto& list = it->second.records;
-        const bool reached = it->first.first == leaderboard &&
-                             (list.size() < static_cast<size_t>(it->first.second) || score >= list.back().score);
-        it = reached ? _top.erase(it) : std::next(it);
+    for (auto& [key, entry] : _top) {
+        if (key.first != leaderboard) continue;
+        // Best scores only rise, so an older list's last score is a floor for every later one.
+        const auto* list = entry.list ? &entry.list->records : nullptr;
+        if (!list || list->size() < static_cast<size_t>(key.second) || score >= list->back().score) {
+            entry.current = false;
+            ++entry.generation;
+        }
+    }
+}
+
+void Storage::ForgetAllTops() {
+    std::unique_lock lock(_topMutex);
+    for (auto& [key, entry] : _top) {
+        entry.current = false;
+        ++entry.generation;
     }
 }
 

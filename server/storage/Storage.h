@@ -1,8 +1,11 @@
 #pragma once
 #include "storage/ConnectionPool.h"
 
+#include <atomic>
 #include <chrono>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <shared_mutex>
 #include <string>
@@ -27,6 +30,25 @@ struct AnalyticsEvent {
 
 enum class StoreResult { Ok, NotFound, UsernameTaken };
 
+// The best N of a board, shared by every reader until a write changes it.
+class TopList {
+public:
+    explicit TopList(std::vector<LeaderboardRecord> records) : records(std::move(records)) {}
+    const std::vector<LeaderboardRecord> records;
+    // The reply made from these records, rendered once by the first reader that needs it.
+    template <class Render>
+    const std::string& Text(Render render) const {
+        std::call_once(_rendered, [&] { _text = render(records); });
+        return _text;
+    }
+
+private:
+    mutable std::once_flag _rendered;
+    mutable std::string _text;
+};
+
+class SqliteWriter;
+
 // Everything the API keeps, behind one small interface; the same SQL runs on SQLite and
 // PostgreSQL. Ranks order records by score, then subscore (both higher first), then by who
 // reached that score first; they are counted over the ranking index.
@@ -34,6 +56,7 @@ class Storage {
 public:
     // url: a SQLite file path, or "postgresql://…" / "postgres://…".
     Storage(const std::string& url, size_t connections);
+    ~Storage();
     DbKind Kind() const { return _kind; }
     void Migrate();  // numbered migrations, applied once each, at start
     bool Healthy();
@@ -48,7 +71,7 @@ public:
     // Keeps the best: a lower score never replaces a higher one. Returns the stored record.
     LeaderboardRecord WriteRecord(const std::string& leaderboard, const std::string& ownerId, std::int64_t score,
                                   std::int64_t subscore);
-    std::vector<LeaderboardRecord> Top(const std::string& leaderboard, int limit);
+    std::shared_ptr<const TopList> Top(const std::string& leaderboard, int limit);
     std::vector<LeaderboardRecord> AroundOwner(const std::string& leaderboard, const std::string& ownerId, int limit);
 
     // Keeps each (install, seq) once, in one statement; returns how many were new.
@@ -62,22 +85,25 @@ private:
     DbKind _kind;
     std::string _url;
     ConnectionPool _pool;
-    // SQLite has one writer: writes queue here for one connection of their own, whose page
-    // cache stays warm, instead of spinning on "busy" across the pool.
-    std::mutex _sqliteWriter;
-    std::unique_ptr<DbConnection> _writer;
+    // SQLite has one writer: every write goes through it (group commit), none through the pool.
+    std::unique_ptr<SqliteWriter> _writer;
 
     // The top of a board is read far more often than it changes: lists are kept for a moment
     // and dropped at once when a write here could enter them. Another process's writes show
     // after at most kTopCacheLife.
     struct TopEntry {
-        std::vector<LeaderboardRecord> records;
+        std::shared_ptr<const TopList> list;  // none while the first one is being read
         std::chrono::steady_clock::time_point made;
+        bool current = false;
+        // Bumped whenever the list is dropped, so a list read before a write that lands
+        // meanwhile is never kept.
+        std::uint64_t generation = 0;
     };
     static constexpr std::chrono::milliseconds kTopCacheLife{100};
     std::shared_mutex _topMutex;
     std::map<std::pair<std::string, int>, TopEntry> _top;
     void ForgetTopsReachedBy(const std::string& leaderboard, std::int64_t score);
+    void ForgetAllTops();
 };
 
 // The schema, one entry per version; never edit a released entry, append a new one.
