@@ -1,5 +1,6 @@
-// The house video decodes one clip frame per game frame while it loads; this is the stall
-// that frame pays, at the default window's display scale and at full design size.
+// The house video decodes its clip's frames when it is shown (without the disk cache of a
+// windowed run); this is the cost of one, at the default window's display scale and at full
+// design size.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 

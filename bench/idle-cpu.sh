@@ -8,7 +8,8 @@
 # Cases, each in a fresh data folder holding a returning player on level 12 (tutorials done):
 #   play   the play screen, nothing touched (its attention bounces run)
 #   popup  the same with the hint popup open (tapped through xdotool)
-#   start  exec to the first drawn frame (the splash), from the game's own log
+#   start  exec to the first drawn frame (the splash), from the game's own log (warm: the
+#          picture cache is shared by every launch)
 # for each renderer (auto, software, opengl), and the same CPU/RSS figures for tuxtype
 # (SDL 1.2, windowed) in the same run, as a yardstick.
 # Installs what it needs (Xvfb, xdotool, tuxtype) when missing and run as root.
@@ -17,6 +18,8 @@ build=${1:-build}
 settle=${2:-5}
 secs=${3:-20}
 renderers=${RENDERERS:-auto software opengl}
+# The game and tuxtype run on these cores (the ones kept free for benchmarks).
+cpus=${CPUS:-10-14}
 game=$(readlink -f "$build/lexorra")
 save=$(readlink -f "$build/lexorra-save")
 
@@ -35,7 +38,7 @@ fi
 
 work=$(mktemp -d)
 display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 1024x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+taskset -c "$cpus" Xvfb "$display" -screen 0 1024x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 xvfb=$!
 pids=()
 cleanup() {
@@ -80,8 +83,11 @@ launch() {
   if [ ! -d "$work/save" ]; then fresh_save "$work/save"; fi
   rm -rf "$dir"
   cp -r "$work/save" "$dir"
+  # One picture cache for every launch, as one player's folder keeps it between runs.
+  mkdir -p "$work/cache"
+  ln -s "$work/cache" "$dir/cache"
   log="$work/log-$tag-$renderer.txt"
-  SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy} \
+  SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy} taskset -c "$cpus" \
     "$game" --verbose --data-dir "$dir" --renderer "$renderer" >"$log" 2>&1 &
   pid=$!
   pids+=("$pid")
@@ -109,22 +115,23 @@ for r in $renderers; do
   stop "$pid"
 done
 
-# Exec to first frame: the game logs the wall clock when it presents its first frame.
+# Exec to first frame: the game logs the wall clock when it presents its first frame. One
+# launch to warm up, then the median and spread of seven (bench/first-frame.sh has the steps).
 for r in $renderers; do
-  best=""
-  for _ in 1 2 3 4 5; do
+  times=()
+  for i in 0 1 2 3 4 5 6 7; do
     t0=$(date +%s%3N)
     launch "$r" start
     for _ in $(seq 100); do grep -q 'first frame drawn' "$log" && break; sleep 0.05; done
     t1=$(grep -o 'first frame drawn.*wall clock [0-9]*' "$log" | grep -o '[0-9]*$' | head -1)
-    ms=$([ -n "$t1" ] && echo $((t1 - t0)) || true)
     stop "$pid"
-    if [ -n "$ms" ] && { [ -z "$best" ] || [ "$(echo "$ms < $best" | bc -l)" = 1 ]; }; then best=$ms; fi
+    if [ "$i" != 0 ] && [ -n "$t1" ]; then times+=($((t1 - t0))); fi
   done
-  printf '%-34s %s ms (best of 5, warm)\n' "lexorra exec→first frame ($r)" "${best:-?}"
+  read -r med lo hi < <(printf '%s\n' "${times[@]}" | sort -n | awk '{v[NR]=$1} END {print v[int((NR+1)/2)], v[1], v[NR]}')
+  printf '%-34s %s ms median (%s–%s ms, %s warm runs)\n' "lexorra exec→first frame ($r)" "$med" "$lo" "$hi" "${#times[@]}"
 done
 
-HOME="$work" /usr/games/tuxtype --window --nosound >"$work/tuxtype.log" 2>&1 &
+HOME="$work" taskset -c "$cpus" /usr/games/tuxtype --window --nosound >"$work/tuxtype.log" 2>&1 &
 tux=$!
 pids+=("$tux")
 sleep "$settle"

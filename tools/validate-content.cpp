@@ -9,6 +9,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
 #include "content/ContentValidator.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
@@ -40,6 +42,24 @@ static std::string CheckPicture(const std::string& path) {
     return "";
 }
 
+// A recipe's JSON without whitespace, key-order or variation-selector differences, so two files drawing
+// the same picture compare equal; a PNG by its bytes.
+static std::string PictureSignature(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::string png = Paths::InAssets(path + ".png"), pic = Paths::InAssets(path + ".pic");
+    bool isPng = fs::exists(png);
+    std::ifstream in(isPng ? png : pic, std::ios::binary);
+    if (!in) return "";
+    std::stringstream ss;
+    ss << in.rdbuf();
+    if (isPng) return "png:" + ss.str();
+    auto j = nlohmann::json::parse(ss.str(), nullptr, false);
+    if (j.is_discarded()) return "";
+    std::string text = j.dump();
+    for (size_t at; (at = text.find("\xEF\xB8\x8F")) != std::string::npos;) text.erase(at, 3);  // U+FE0F
+    return "pic:" + text;
+}
+
 int main(int argc, char** argv) {
     std::string only;
     bool pictures = true;
@@ -55,7 +75,8 @@ int main(int argc, char** argv) {
     }
     Log::SetQuiet(true);
     TTF_Init();
-    ContentValidator v(pictures ? ContentValidator::PictureCheck(CheckPicture) : nullptr);
+    ContentValidator v(pictures ? ContentValidator::PictureCheck(CheckPicture) : nullptr,
+                       pictures ? ContentValidator::PictureSignature(PictureSignature) : nullptr);
     int tables = 0;
     for (const auto& spec : ContentValidator::ShippedTables()) {
         if (!only.empty() && spec.path != only) continue;

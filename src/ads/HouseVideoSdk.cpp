@@ -50,18 +50,17 @@ Routine HouseVideoSdk::Load(std::string unit) {
     } catch (const std::exception& ex) {
         LogError() << "house video clip unreadable: " << ex.what();
     }
-    // Decoded once and kept: decoding again after every close would stutter the reward
-    // animation that plays right then (see bench/HouseAdBench.cpp).
-    if (_clipFrames.size() != frames.size()) {
-        _clipFrames.clear();
-        for (const std::string& path : frames) {
-            co_await NextFrame();
-            if (auto texture = Resources::LoadTexture(path)) _clipFrames.push_back(std::move(texture));
-        }
+    // Loading checks that the clip is there, one frame a game frame as a download would
+    // arrive; its pictures are decoded only when the video is shown (ShowRewardedAd), so a
+    // player who never watches one never holds six full-screen pictures.
+    size_t found = 0;
+    for (const std::string& path : frames) {
+        co_await NextFrame();
+        if (Resources::Exists(path)) ++found;
+        else LogError() << "house video frame missing: " << path;
     }
     _loading = false;
-    if (frames.empty() || _clipFrames.size() != frames.size()) {
-        _clipFrames.clear();
+    if (frames.empty() || found != frames.size()) {
         if (_cb.loadFailed) _cb.loadFailed(unit, AdError{-5, "clip missing"});
         co_return;
     }
@@ -81,6 +80,15 @@ void HouseVideoSdk::ShowRewardedAd(const std::string& unitId) {
     }
     _ready = false;
     _showing = true;
+    // Decoded before the view opens, so the clip never waits on a picture mid-play; held
+    // until it closes (the picture cache may keep them a while longer).
+    _clipFrames.clear();
+    try {
+        for (const std::string& path : Layout::Values("HouseAdVideo").StringList("Frames"))
+            if (auto texture = Resources::LoadTexture(path)) _clipFrames.push_back(std::move(texture));
+    } catch (const std::exception& ex) {
+        LogError() << "house video clip unreadable: " << ex.what();
+    }
     HouseAdView::Callbacks viewCallbacks;
     viewCallbacks.shown = [this, unitId] {
         if (_cb.displayed) _cb.displayed(unitId, Info(unitId));
@@ -91,10 +99,12 @@ void HouseVideoSdk::ShowRewardedAd(const std::string& unitId) {
     };
     viewCallbacks.closed = [this, unitId](bool) {
         _showing = false;
+        _clipFrames.clear();
         if (_cb.hidden) _cb.hidden(unitId, Info(unitId));
     };
     if (!HouseAdView::Open("HouseAdVideo", std::move(viewCallbacks))) {
         _showing = false;
+        _clipFrames.clear();
         if (_cb.displayFailed) _cb.displayFailed(unitId, AdError{-1, "player unavailable"}, Info(unitId));
     }
 }

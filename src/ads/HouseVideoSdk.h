@@ -14,8 +14,8 @@ class Texture;
 
 // The primary network's SDK surface, served by house videos: the calls and rewarded callbacks
 // a mediation SDK offers, so that a real network can take its place behind
-// AdNetworkController. Videos are bundled: the first load decodes the clip's frames, one a
-// frame, and keeps them; later loads are ready at once. In `--ads fail` runs (or when a test
+// AdNetworkController. Videos are bundled: a load finds the clip's frames, one a frame; they
+// are decoded when the video is shown and let go when it closes. In `--ads fail` runs (or when a test
 // forces it) every load fails after a short network-like delay.
 class HouseVideoSdk {
 public:
@@ -60,7 +60,7 @@ private:
     bool _ready = false, _loading = false, _showing = false;
     RoutineHandle _loadRoutine;
     std::optional<bool> _failHere;
-    std::vector<std::shared_ptr<Texture>> _clipFrames;  // decoded once, kept for the run
+    std::vector<std::shared_ptr<Texture>> _clipFrames;  // held while the video shows
     static inline std::optional<bool> _forceFail;
 };
 

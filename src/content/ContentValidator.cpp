@@ -244,6 +244,14 @@ void ContentValidator::CheckRows(const TableSpec& spec, const std::vector<Row>& 
                     Problem(spec, r.line, "petal \"" + p + "\" is not one word of A-Z");
         if (!r.picture.empty() && _pictures)
             if (auto why = _pictures(r.picture); !why.empty()) Problem(spec, r.line, why);
+        if (!r.picture.empty() && _signature)
+            if (std::string sig = _signature(r.picture); !sig.empty()) {
+                auto [it, fresh] = _shown.emplace(sig, Shown{spec.path, r.line, up});
+                if (!fresh && it->second.answer != up)
+                    Problem(spec, r.line,
+                            "picture " + r.picture + " is the same as the one of " + it->second.table + " line " +
+                                std::to_string(it->second.line) + " (" + it->second.answer + ")");
+            }
     }
     for (int k = spec.firstKey; k < spec.firstKey + spec.count; ++k)
         if (!keys.count(k)) Problem(spec, 0, "no row for key " + std::to_string(k));

@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,8 @@ public:
     };
     // Returns "" when the picture at a resource path is fine, else the problem.
     using PictureCheck = std::function<std::string(const std::string& resourcePath)>;
+    // What a picture shows, in a form where two equal pictures compare equal ("" = unknown).
+    using PictureSignature = std::function<std::string(const std::string& resourcePath)>;
 
     // Every table the game ships, with its mode's level count.
     static std::vector<TableSpec> ShippedTables();
@@ -27,8 +30,11 @@ public:
     // The play screen's row split of a multi-word answer over 16 characters; {"", ""} when undefined.
     static std::pair<std::string, std::string> SplitRows(const std::string& answer);
 
-    explicit ContentValidator(PictureCheck pictures = nullptr) : _pictures(std::move(pictures)) {}
-    // Validates one table; problems are appended as "Data/X line N: …".
+    explicit ContentValidator(PictureCheck pictures = nullptr, PictureSignature signature = nullptr)
+        : _pictures(std::move(pictures)), _signature(std::move(signature)) {}
+    // Validates one table; problems are appended as "Data/X line N: …". With a signature, a
+    // picture that another level of any table validated so far already shows for a different
+    // answer is a problem too: that picture fits two answers.
     void Validate(const TableSpec& spec);
     const std::vector<std::string>& Problems() const { return _problems; }
     int RowsChecked() const { return _rows; }
@@ -42,6 +48,9 @@ private:
     void Problem(const TableSpec& spec, int line, const std::string& what);
     void CheckRows(const TableSpec& spec, const std::vector<Row>& rows);
     PictureCheck _pictures;
+    PictureSignature _signature;
+    struct Shown { std::string table; int line; std::string answer; };
+    std::map<std::string, Shown> _shown;  // signature -> first level that showed it
     std::vector<std::string> _problems;
     int _rows = 0;
 };

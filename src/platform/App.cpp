@@ -20,6 +20,7 @@
 #include "platform/Log.h"
 #include "platform/Node.h"
 #include "platform/Paths.h"
+#include "platform/PictureDiskCache.h"
 #include "platform/Random.h"
 #include "platform/Renderer.h"
 #include "platform/Resources.h"
@@ -73,12 +74,18 @@ bool App::Init(const AppOptions& options, std::string& error) {
     _options = options;
     TuneAllocator();
     Log::SetVerbose(options.verbose);
+    MarkStartup("main");
     if (!options.headless && NoDisplay()) {
         error = "no display to open a window on (DISPLAY and WAYLAND_DISPLAY are unset); use --headless for runs without one";
         return false;
     }
     if (!options.dataDir.empty()) Paths::SetDataDir(options.dataDir);
     if (!Log::OpenFile(Paths::InData("lexorra.log"))) LogWarning() << "cannot write the log file in " << Paths::DataDir();
+#ifndef __EMSCRIPTEN__
+    // A window's start is felt: its pictures come from the last run when they can. Headless
+    // runs (tests, scripts) rasterise every time, so they never depend on an earlier run.
+    if (!options.headless) PictureDiskCache::Enable(Paths::InData("cache/pictures"));
+#endif
     SDL_LogSetOutputFunction(SdlToLog, nullptr);
     if (options.headless) {
         // Offscreen still offers GL renderers through EGL; the software one is the fallback.
@@ -97,6 +104,7 @@ bool App::Init(const AppOptions& options, std::string& error) {
         error = std::string("cannot start SDL: ") + SDL_GetError();
         return false;
     }
+    MarkStartup("SDL video up");
     if (TTF_Init() != 0) { error = std::string("cannot start SDL_ttf: ") + TTF_GetError(); return false; }
     IMG_Init(IMG_INIT_PNG);
     Audio::Init();
@@ -119,6 +127,7 @@ bool App::Init(const AppOptions& options, std::string& error) {
         error = std::string("cannot create the window: ") + SDL_GetError();
         return false;
     }
+    MarkStartup("window up");
     if (!options.script.empty()) {
         _automation = std::make_unique<Automation>();
         if (!_automation->Load(options.script, error)) return false;
@@ -127,6 +136,11 @@ bool App::Init(const AppOptions& options, std::string& error) {
     _lastCounter = SDL_GetPerformanceCounter();
     _running = true;
     return true;
+}
+
+void App::MarkStartup(const char* step) {
+    auto now = std::chrono::system_clock::now().time_since_epoch();
+    LogDebug() << "startup: " << step << ", wall clock " << std::chrono::duration_cast<std::chrono::milliseconds>(now).count() << " ms";
 }
 
 void App::TuneAllocator() {
@@ -322,7 +336,10 @@ int App::Run() {
         Quit(_exitCode);
     }
     // Show the scene as it was built (the splash) before the first update does its work.
+    MarkStartup("scene built");
     if (!_options.headless && _running) Render();
+    // The splash is up: now the sound device (its library has been loading meanwhile).
+    Audio::Open();
     while (_running) {
         Frame();
         if (!_options.headless && _running) SleepUntilDue();
@@ -345,7 +362,7 @@ void App::Quit(int exitCode) {
 void App::Shutdown() {
     LogInfo() << "app: " << _frames << " frames, " << _drawn << " drawn (" << _fullDrawn << " whole); "
               << Resources::CachedCount() << " pictures cached (" << Resources::CachedBytes() / 1024 << " KiB), "
-              << Fonts::OpenCount() << " fonts open";
+              << Fonts::OpenCount() << " fonts open, " << PictureDiskCache::Hits() << " pictures from the disk cache";
     if (onQuit) { auto q = onQuit; onQuit = nullptr; q(); }
     Scene::Reset();
     Tweens::KillAll();

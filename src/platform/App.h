@@ -42,6 +42,8 @@ public:
     // Renders the current scene and saves it as PNG.
     bool ScreenshotNow(const std::string& path, std::string& error);
     void RequestRedraw() { _forceRedraw = true; }
+    // Logs a start-up step with the wall clock in ms (debug level), for bench/idle-cpu.sh.
+    static void MarkStartup(const char* step);
     // Allocator settings the game runs with (Init applies them; tools and benchmarks may too).
     static void TuneAllocator();
     // Seconds until the next frame has work (0 = at once, infinity = only on an event).

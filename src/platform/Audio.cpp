@@ -8,6 +8,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <filesystem>
+#include <thread>
 #if defined(__linux__) && !defined(__EMSCRIPTEN__)
 #include <dlfcn.h>
 #endif
@@ -15,6 +16,7 @@
 #include "platform/Clock.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
+#include "platform/SharedLibrary.h"
 
 namespace lx {
 
@@ -22,10 +24,54 @@ namespace {
 constexpr int kChannels = 32;
 constexpr int kMusicChannels = 4;  // reserved 0..3, so a track can fade out while the next fades in
 bool g_channelUsed[kChannels] = {};
+
+// The mixer's calls. On the desktop its library (and the codecs it pulls in) is loaded on a
+// thread of its own while the window opens and the splash draws; the first sound waits for it.
+#define LX_MIXER_CALLS(X)                                                                      \
+    X(Init, Mix_Init) X(Quit, Mix_Quit) X(OpenAudio, Mix_OpenAudio) X(CloseAudio, Mix_CloseAudio) \
+    X(QuerySpec, Mix_QuerySpec) X(AllocateChannels, Mix_AllocateChannels)                       \
+    X(ReserveChannels, Mix_ReserveChannels) X(LoadWAV, Mix_LoadWAV) X(FreeChunk, Mix_FreeChunk) \
+    X(PlayChannel, Mix_PlayChannel) X(HaltChannel, Mix_HaltChannel) X(Playing, Mix_Playing)     \
+    X(Volume, Mix_Volume)
+struct Mixer {
+#define LX_MIXER_FIELD(field, fn) decltype(&::fn) field = nullptr;
+    LX_MIXER_CALLS(LX_MIXER_FIELD)
+#undef LX_MIXER_FIELD
+};
+Mixer g_mix;
+bool g_mixBound = false;
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+SharedLibrary g_mixLibrary("libSDL2_mixer-2.0.so.0");
+std::thread g_mixLoader;
+#endif
+
+bool BindMixer() {
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+    if (!g_mixLibrary.Load()) return false;
+#define LX_MIXER_BIND(field, fn) &&g_mixLibrary.Bind(g_mix.field, #fn)
+    return true LX_MIXER_CALLS(LX_MIXER_BIND);
+#undef LX_MIXER_BIND
+#else
+#define LX_MIXER_BIND(field, fn) g_mix.field = &::fn;
+    LX_MIXER_CALLS(LX_MIXER_BIND)
+#undef LX_MIXER_BIND
+    return true;
+#endif
+}
+
+// Joins the loader: afterwards g_mixBound says whether the mixer can be called.
+void WaitForMixer() {
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+    if (g_mixLoader.joinable()) {
+        g_mixLoader.join();
+        if (!g_mixBound) LogInfo() << "audio: no mixer (" << g_mixLibrary.Error() << "), running silently";
+    }
+#endif
+}
 }  // namespace
 
 AudioClip::~AudioClip() {
-    if (chunk && Audio::Available()) Mix_FreeChunk(chunk);
+    if (chunk && Audio::Available()) g_mix.FreeChunk(chunk);
 }
 
 #if defined(__linux__) && !defined(__EMSCRIPTEN__)
@@ -61,14 +107,29 @@ static bool OpenMixer() {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     // 2048 frames (46 ms): half the mixer wake-ups of 1024 on a screen where nothing happens,
     // still prompt for a tap's sound.
-    if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 2048) == 0) return true;
+    if (g_mix.OpenAudio(44100, AUDIO_S16SYS, 2, 2048) == 0) return true;
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return false;
 }
 
 bool Audio::Init() {
+    if (_open || _pending) return true;
+    _pending = true;
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+    g_mixLoader = std::thread([] { g_mixBound = BindMixer(); });
+#else
+    g_mixBound = BindMixer();
+#endif
+    return true;
+}
+
+bool Audio::Open() {
     if (_open) return true;
-    Mix_Init(MIX_INIT_OGG);
+    if (!_pending) return false;
+    _pending = false;
+    WaitForMixer();
+    if (!g_mixBound) return false;
+    g_mix.Init(MIX_INIT_OGG);
     if (!OpenMixer()) {
         // No device (CI, a headless box): SDL's dummy driver still lets the mixer decode clips,
         // so lengths and timing stay right while nothing is heard.
@@ -77,21 +138,25 @@ bool Audio::Init() {
         if (!OpenMixer()) return false;
     }
     Uint16 format = 0;
-    Mix_QuerySpec(&_freq, &format, &_channels);
+    g_mix.QuerySpec(&_freq, &format, &_channels);
     _bytesPerSample = SDL_AUDIO_BITSIZE(format) / 8;
-    Mix_AllocateChannels(kChannels);
-    Mix_ReserveChannels(kMusicChannels);
+    g_mix.AllocateChannels(kChannels);
+    g_mix.ReserveChannels(kMusicChannels);
     _open = true;
     LogInfo() << "audio: device open at " << _freq << " Hz";
     return true;
 }
 
 void Audio::Shutdown() {
+    if (_pending) {
+        WaitForMixer();
+        _pending = false;
+    }
     if (!_open) return;
-    Mix_HaltChannel(-1);
+    g_mix.HaltChannel(-1);
     _clips.clear();
-    Mix_CloseAudio();
-    Mix_Quit();
+    g_mix.CloseAudio();
+    g_mix.Quit();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     _open = false;
 }
@@ -122,8 +187,8 @@ std::shared_ptr<AudioClip> Audio::LoadClip(const std::string& name) {
     }
     auto clip = std::make_shared<AudioClip>();
     clip->name = name;
-    if (_open) {
-        clip->chunk = Mix_LoadWAV(path.c_str());
+    if (Open()) {
+        clip->chunk = g_mix.LoadWAV(path.c_str());
         if (!clip->chunk) {
             LogError() << "audio: cannot decode " << path << ": " << Mix_GetError();
             return nullptr;
@@ -150,16 +215,16 @@ float Audio::GroupGain(const std::string& group) {
 }
 
 int Audio::AcquireChannel(bool music) {
-    if (!_open) return -1;
+    if (!Open()) return -1;
     int from = music ? 0 : kMusicChannels, to = music ? kMusicChannels : kChannels;
     for (int i = from; i < to; ++i)
-        if (!g_channelUsed[i] && !Mix_Playing(i)) { g_channelUsed[i] = true; return i; }
+        if (!g_channelUsed[i] && !g_mix.Playing(i)) { g_channelUsed[i] = true; return i; }
     return -1;
 }
 
 void Audio::ReleaseChannel(int channel) {
     if (channel < 0 || channel >= kChannels) return;
-    if (_open) Mix_HaltChannel(channel);
+    if (_open) g_mix.HaltChannel(channel);
     g_channelUsed[channel] = false;
 }
 
@@ -170,7 +235,7 @@ void AudioSource::Play() {
     _playing = true;
     if (_channel >= 0 && clip->chunk) {
         ApplyVolume();
-        Mix_PlayChannel(_channel, clip->chunk, loop ? -1 : 0);
+        g_mix.PlayChannel(_channel, clip->chunk, loop ? -1 : 0);
     }
 }
 
@@ -183,7 +248,7 @@ void AudioSource::Stop() {
 void AudioSource::ApplyVolume() {
     if (_channel < 0) return;
     float v = std::clamp(volume, 0.f, 1.f) * Audio::GroupGain(group);
-    Mix_Volume(_channel, int(std::lround(v * MIX_MAX_VOLUME)));
+    g_mix.Volume(_channel, int(std::lround(v * MIX_MAX_VOLUME)));
 }
 
 void AudioSource::Update() {

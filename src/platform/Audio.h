@@ -22,7 +22,11 @@ struct AudioClip {
 // lengths and sources still keep time, so every timed behaviour is the same.
 class Audio {
 public:
+    // Starts loading the mixer without waiting for it; the device opens when the first clip
+    // loads or plays (Open). Always true: a missing mixer or device means running silently.
     static bool Init();
+    // Opens the device now if Init ran and it is not open yet; true when sound can play.
+    static bool Open();
     static void Shutdown();
     static bool Available() { return _open; }
     static std::shared_ptr<AudioClip> LoadClip(const std::string& name);
@@ -35,6 +39,7 @@ public:
     static void ReleaseChannel(int channel);
 private:
     static inline bool _open = false;
+    static inline bool _pending = false;  // Init ran, Open has not
     static inline int _freq = 44100, _channels = 2, _bytesPerSample = 2;
     static inline std::map<std::string, float> _groupDb;
     static inline std::map<std::string, std::weak_ptr<AudioClip>> _clips;

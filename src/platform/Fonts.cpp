@@ -49,6 +49,8 @@ std::string FaceFile(const std::string& face) {
 }
 }  // namespace
 
+std::vector<std::string> Fonts::SystemFiles() { return {kEmojiFile, kFallbackFile}; }
+
 TTF_Font* Fonts::Get(const std::string& face, int pixelSize) {
     std::lock_guard lock(g_mutex);
     if (!EnsureTtf()) return nullptr;

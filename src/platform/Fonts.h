@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "platform/Math.h"
 #include "platform/RasterCanvas.h"
@@ -37,6 +38,8 @@ public:
     static int CapHeight(TTF_Font* font);
 
     static void CloseAll();
+    // Font files outside the assets that pictures may be drawn with (emoji, fallback).
+    static std::vector<std::string> SystemFiles();
     // Each (face, size) is an open font with its own glyph cache; text that shrinks to fit
     // asks for many sizes. Closes the least recently used beyond `keep` (between frames only:
     // a font pointer is good until then).

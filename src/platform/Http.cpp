@@ -11,9 +11,11 @@
 #include <deque>
 #include <filesystem>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "platform/Log.h"
+#include "platform/SharedLibrary.h"
 #include "platform/ThreadDispatcher.h"
 
 namespace lx {
@@ -43,6 +45,40 @@ struct Worker {
 };
 Worker g_worker;
 std::atomic<size_t> g_inFlight{0};
+
+// libcurl's calls, bound on the first request (on the worker thread) rather than at exec:
+// it and the TLS, SSH, LDAP and Kerberos libraries it brings are a good part of the start.
+struct Curl {
+    decltype(&::curl_global_init) globalInit = nullptr;
+    decltype(&::curl_easy_init) easyInit = nullptr;
+    decltype(&::curl_easy_setopt) setopt = nullptr;
+    decltype(&::curl_easy_perform) perform = nullptr;
+    decltype(&::curl_easy_getinfo) getinfo = nullptr;
+    decltype(&::curl_easy_cleanup) cleanup = nullptr;
+    decltype(&::curl_easy_strerror) strerror = nullptr;
+    decltype(&::curl_slist_append) slistAppend = nullptr;
+    decltype(&::curl_slist_free_all) slistFreeAll = nullptr;
+    bool bound = false;
+    std::string error;
+};
+
+const Curl& CurlLibrary() {
+    static Curl c;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        static SharedLibrary lib("libcurl.so.4");
+        c.bound = lib.Load() && lib.Bind(c.globalInit, "curl_global_init") && lib.Bind(c.easyInit, "curl_easy_init") &&
+                  lib.Bind(c.setopt, "curl_easy_setopt") && lib.Bind(c.perform, "curl_easy_perform") &&
+                  lib.Bind(c.getinfo, "curl_easy_getinfo") && lib.Bind(c.cleanup, "curl_easy_cleanup") &&
+                  lib.Bind(c.strerror, "curl_easy_strerror") && lib.Bind(c.slistAppend, "curl_slist_append") &&
+                  lib.Bind(c.slistFreeAll, "curl_slist_free_all") && c.globalInit(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+        if (!c.bound) {
+            c.error = lib.Error().empty() ? "curl_global_init failed" : lib.Error();
+            LogError() << "http: " << c.error;
+        }
+    });
+    return c;
+}
 
 size_t WriteBody(char* data, size_t size, size_t n, void* user) {
     static_cast<std::string*>(user)->append(data, size * n);
@@ -91,8 +127,6 @@ void WorkerLoop() {
 }
 
 void EnsureWorker() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     if (!g_worker.thread.joinable()) {
         g_stop = false;
         g_worker.thread = std::thread(WorkerLoop);
@@ -103,26 +137,28 @@ void EnsureWorker() {
 
 HttpResponse Http::SendBlocking(const HttpRequest& req) {
     HttpResponse res;
-    CURL* curl = curl_easy_init();
+    const Curl& c = CurlLibrary();
+    if (!c.bound) { res.error = "no HTTP client: " + c.error; return res; }
+    CURL* curl = c.easyInit();
     if (!curl) { res.error = "curl init failed"; return res; }
     curl_slist* headers = nullptr;
-    for (auto& [k, v] : req.headers) headers = curl_slist_append(headers, (k + ": " + v).c_str());
-    curl_easy_setopt(curl, CURLOPT_URL, req.url.c_str());
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(req.timeoutSeconds * 1000));
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(req.connectTimeoutSeconds * 1000));
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, WriteHeader);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &res.headers);
+    for (auto& [k, v] : req.headers) headers = c.slistAppend(headers, (k + ": " + v).c_str());
+    c.setopt(curl, CURLOPT_URL, req.url.c_str());
+    c.setopt(curl, CURLOPT_HTTPHEADER, headers);
+    c.setopt(curl, CURLOPT_TIMEOUT_MS, long(req.timeoutSeconds * 1000));
+    c.setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(req.connectTimeoutSeconds * 1000));
+    c.setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    c.setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    c.setopt(curl, CURLOPT_MAXREDIRS, 5L);
+    c.setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    c.setopt(curl, CURLOPT_HEADERFUNCTION, WriteHeader);
+    c.setopt(curl, CURLOPT_HEADERDATA, &res.headers);
     if (req.method == "GET") {
-        curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+        c.setopt(curl, CURLOPT_HTTPGET, 1L);
     } else {
-        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, req.method.c_str());
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, req.body.c_str());
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, long(req.body.size()));
+        c.setopt(curl, CURLOPT_CUSTOMREQUEST, req.method.c_str());
+        c.setopt(curl, CURLOPT_POSTFIELDS, req.body.c_str());
+        c.setopt(curl, CURLOPT_POSTFIELDSIZE, long(req.body.size()));
     }
     FILE* file = nullptr;
     std::string tmpPath;
@@ -131,19 +167,19 @@ HttpResponse Http::SendBlocking(const HttpRequest& req) {
         file = std::fopen(tmpPath.c_str(), "wb");
         if (!file) {
             res.error = "cannot write " + tmpPath;
-            curl_slist_free_all(headers);
-            curl_easy_cleanup(curl);
+            c.slistFreeAll(headers);
+            c.cleanup(curl);
             return res;
         }
-        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteFile);
-        curl_easy_setopt(curl, CURLOPT_WRITEDATA, file);
+        c.setopt(curl, CURLOPT_WRITEFUNCTION, WriteFile);
+        c.setopt(curl, CURLOPT_WRITEDATA, file);
     } else {
-        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteBody);
-        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &res.body);
+        c.setopt(curl, CURLOPT_WRITEFUNCTION, WriteBody);
+        c.setopt(curl, CURLOPT_WRITEDATA, &res.body);
     }
-    CURLcode rc = curl_easy_perform(curl);
-    if (rc != CURLE_OK) res.error = curl_easy_strerror(rc);
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &res.status);
+    CURLcode rc = c.perform(curl);
+    if (rc != CURLE_OK) res.error = c.strerror(rc);
+    c.getinfo(curl, CURLINFO_RESPONSE_CODE, &res.status);
     if (file) {
         std::fclose(file);
         std::error_code ec;
@@ -151,8 +187,8 @@ HttpResponse Http::SendBlocking(const HttpRequest& req) {
         else std::filesystem::remove(tmpPath, ec);
         if (ec) res.error = "cannot move download into place: " + ec.message();
     }
-    curl_slist_free_all(headers);
-    curl_easy_cleanup(curl);
+    c.slistFreeAll(headers);
+    c.cleanup(curl);
     if (!res.error.empty()) LogInfo() << "http " << req.method << " " << UrlForLog(req.url) << ": " << res.error;
     return res;
 }

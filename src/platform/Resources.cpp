@@ -4,6 +4,7 @@
 #include <SDL_image.h>
 
 #include <atomic>
+#include <chrono>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -16,6 +17,7 @@
 #include "platform/Fonts.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
+#include "platform/PictureDiskCache.h"
 #include "platform/PictureRecipe.h"
 #include "platform/Texture.h"
 
@@ -50,6 +52,7 @@ void TrimToBudget() {
     }
 }
 thread_local int g_depth = 0;  // recipes may place images that are recipes
+thread_local int g_nestedLoads = 0;  // pictures loaded from inside a recipe
 
 bool ReadFile(const std::string& file, std::string& out) {
     std::ifstream in(file, std::ios::binary);
@@ -72,6 +75,7 @@ struct Loaded {
 
 Loaded LoadAt(const std::string& path, float scale) {
     Loaded out;
+    if (g_depth > 0) ++g_nestedLoads;
     if (!Resources::IsSafePath(path)) {
         out.error = "refused path";
         return out;
@@ -120,6 +124,19 @@ Loaded LoadAt(const std::string& path, float scale) {
             out.error = "recipes nest too deep";
             return out;
         }
+        // A recipe that places other pictures depends on their files too: only the outermost
+        // recipe of pictures it draws itself goes through the disk cache.
+        const bool top = g_depth == 0;
+        if (top) {
+            if (SDL_Surface* cached = PictureDiskCache::Find(text, scale)) {
+                out.surface = cached;
+                out.designW = cached->w / scale;
+                out.designH = cached->h / scale;
+                return out;
+            }
+        }
+        const int nestedBefore = g_nestedLoads;
+        const auto started = std::chrono::steady_clock::now();
         ++g_depth;
         RecipeRaster r = RasterizePictureRecipe(text, scale);
         --g_depth;
@@ -131,6 +148,9 @@ Loaded LoadAt(const std::string& path, float scale) {
         out.surface = r.surface;
         out.designW = out.surface->w / scale;
         out.designH = out.surface->h / scale;
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+        if (top && g_nestedLoads == nestedBefore && r.missingEmoji.empty() && ms >= PictureDiskCache::MinMilliseconds())
+            PictureDiskCache::Store(text, scale, out.surface);
     }
     return out;
 }

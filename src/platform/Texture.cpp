@@ -77,14 +77,19 @@ SDL_Texture* Texture::Get(SDL_Renderer* renderer) {
     if (!Surface()) return nullptr;
     // Linear filtering with straight alpha blends the colour of fully transparent texels into
     // edges (dark fringes). Give those texels their neighbours' colour in the uploaded copy;
-    // the CPU pixels stay exact.
-    SDL_Surface* up = SDL_DuplicateSurface(_surface);
+    // the CPU pixels stay exact. A picture with no transparent texel (a background) goes up
+    // as it is.
+    const int w = _surface->w, h = _surface->h;
+    const int stride = _surface->pitch / 4;
+    const auto* src = static_cast<const uint32_t*>(_surface->pixels);
+    bool anyClear = false;
+    for (int y = 0; y < h && !anyClear; ++y)
+        for (int x = 0; x < w; ++x)
+            if (!(src[size_t(y) * stride + x] >> 24)) { anyClear = true; break; }
+    SDL_Surface* up = anyClear ? SDL_DuplicateSurface(_surface) : _surface;
     if (!up) return nullptr;
-    const int w = up->w, h = up->h;
     auto* px = static_cast<uint32_t*>(up->pixels);
-    const int stride = up->pitch / 4;
-    std::vector<uint32_t> src(px, px + size_t(stride) * h);
-    for (int y = 0; y < h; ++y)
+    for (int y = 0; anyClear && y < h; ++y)
         for (int x = 0; x < w; ++x) {
             if (src[size_t(y) * stride + x] >> 24) continue;
             uint32_t r = 0, g = 0, b = 0, n = 0;
@@ -100,7 +105,7 @@ SDL_Texture* Texture::Get(SDL_Renderer* renderer) {
         }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     _texture = SDL_CreateTextureFromSurface(renderer, up);
-    SDL_FreeSurface(up);
+    if (up != _surface) SDL_FreeSurface(up);
     if (!_texture) {
         LogError() << "texture: cannot upload " << w << "x" << h << ": " << SDL_GetError();
         return nullptr;

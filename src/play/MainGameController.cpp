@@ -511,8 +511,13 @@ Routine MainGameController::InitLevel() {
 Routine MainGameController::AttentionLoop(float first, float every, bool claim) {
     co_await Wait(first);
     for (;;) {
-        if (claim) ClaimButtonBounceAnimation();
-        else ButtonBounceAnimation();
+        // A popup over the board (hint, video offer, skip question) has the player's eye and
+        // hand: the buttons under it keep still and pick up their beat once it has gone.
+        UIManager* ui = UIManager::Instance();
+        if (!ui || !ui->HasOpenPopup()) {
+            if (claim) ClaimButtonBounceAnimation();
+            else ButtonBounceAnimation();
+        }
         co_await Wait(every);
     }
 }

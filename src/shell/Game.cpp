@@ -146,6 +146,7 @@ int RunGame(App& app) {
     };
     app.onFocusLost = [] { GlobalData::Prefs().Save(); };
 
+    App::MarkStartup("game ready");
     Layout::Instantiate("Splash", &Scene::Root());
     return app.Run();
 }

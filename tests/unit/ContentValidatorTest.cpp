@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "content/ContentValidator.h"
 #include "platform/Paths.h"
@@ -101,4 +102,21 @@ TEST_F(ValidatorFixture, MainTableRulesAndPictures) {
     EXPECT_NE(all.find("line 2: level 1 answer repeats the letter O"), std::string::npos) << all;
     EXPECT_NE(all.find("line 3: a CNT level needs its type label"), std::string::npos) << all;
     EXPECT_NE(all.find("line 3: picture Sprites/PuzzleImages/8 is missing"), std::string::npos) << all;
+}
+
+TEST_F(ValidatorFixture, APictureShownForTwoDifferentAnswersIsAProblem) {
+    // Pictures 1 and 2 of table A and picture 1 of table B draw the same thing.
+    const std::map<std::string, std::string> shows = {
+        {"Sprites/A/1", "sun+flower"}, {"Sprites/A/2", "sun+flower"}, {"Sprites/B/1", "sun+flower"},
+        {"Sprites/B/2", "rain+bow"}};
+    ContentValidator::TableSpec a{"Data/A", ContentValidator::Kind::FourColumn, 1, 2, "Sprites/A/"};
+    ContentValidator::TableSpec b{"Data/B", ContentValidator::Kind::FourColumn, 1, 2, "Sprites/B/"};
+    Write("A", kHeader + "1,SUNFLOWER,Turns its head,Tall!\n2,DAISY,Small and white,Fresh!\n");
+    Write("B", kHeader + "1,SUNFLOWER,Turns its head,Tall!\n2,RAINBOW,After the rain,Colours!\n");
+    ContentValidator v(nullptr, [&](const std::string& p) { return shows.at(p); });
+    v.Validate(a);
+    v.Validate(b);
+    // The same answer in another table may share its picture; another answer may not.
+    EXPECT_EQ(v.Problems(), (std::vector<std::string>{
+                                "Data/A line 3: picture Sprites/A/2 is the same as the one of Data/A line 2 (SUNFLOWER)"}));
 }

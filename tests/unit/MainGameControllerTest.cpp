@@ -27,6 +27,7 @@
 #include "platform/Tween.h"
 #include "play/MainGameController.h"
 #include "play/PlayRules.h"
+#include "play/ShowHintDialog.h"
 #include "services/AnalyticsManager.h"
 #include "shell/Game.h"
 #include "shell/GeneralPopupController.h"
@@ -334,6 +335,43 @@ TEST_F(MainGameControllerTest, ReturningFromAnotherScreenRebuildsOnlyBeforeTypin
     RunFor(1);
     EXPECT_EQ(Count("c_LevelStart_12"), 2);
     EXPECT_EQ(game->currentAnswer, game->puzzleAnswer.substr(0, 2));
+}
+
+TEST_F(MainGameControllerTest, AttentionBouncesKeepStillUnderAPopupAndResumeAfterIt) {
+    GlobalData::SetPlayerCurrentLexorraLevel("12");
+    GlobalData::SetPlayerLexorraLevel("12");
+    GlobalData::SetBulbCounter("500");
+    auto* game = Start();
+    Node* claim = game->GetNode()->FindDeep("RewardBulbsButton");
+    Node* hint = game->GetNode()->FindDeep("HintButton");
+    ASSERT_NE(claim, nullptr);
+    ASSERT_NE(hint, nullptr);
+    // Frames over `seconds` in which each button was off its resting scale.
+    auto moved = [&](double seconds) {
+        std::pair<int, int> n{0, 0};
+        for (int i = 0, f = int(seconds * 60); i < f; ++i) {
+            Frame();
+            n.first += claim->localScale.x != 1.f;
+            n.second += hint->localScale.x != 1.f;
+        }
+        return n;
+    };
+    auto before = moved(6);  // the claim button bounces from 3 s, the others at 5 s
+    EXPECT_GT(before.first, 0);
+    EXPECT_GT(before.second, 0);
+    game->OnClick_HintButton();
+    ASSERT_TRUE(UIManager::Instance()->HasOpenPopup());
+    RunFor(1.5);  // a bounce already under way ends
+    auto covered = moved(25);
+    EXPECT_EQ(covered.first, 0);
+    EXPECT_EQ(covered.second, 0);
+    EXPECT_FALSE(Tweens::IsTweening(claim));
+    ShowHintDialog::Instance()->OnClick_Close();
+    RunFor(1);
+    ASSERT_FALSE(UIManager::Instance()->HasOpenPopup());
+    auto after = moved(21);
+    EXPECT_GT(after.first, 0);
+    EXPECT_GT(after.second, 0);
 }
 
 TEST_F(MainGameControllerTest, StoredLevelBeyondTheTableIsRepaired) {

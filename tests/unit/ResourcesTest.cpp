@@ -7,6 +7,7 @@
 
 #include "platform/Log.h"
 #include "platform/Paths.h"
+#include "platform/PictureDiskCache.h"
 #include "platform/Resources.h"
 #include "platform/Texture.h"
 
@@ -188,4 +189,51 @@ TEST_F(ResourcesTest, PicturesNobodyHoldsStayCachedWithinTheBudgetOldestFirstOut
     EXPECT_EQ(Resources::CachedCount(), 1u) << "a held picture is never dropped";
     EXPECT_EQ(Resources::LoadTexture("Sprites/a"), held);
     Resources::SetCacheBudget(24u << 20);
+}
+
+TEST_F(ResourcesTest, RasterisedRecipesComeBackFromTheDiskCacheUntilTheProgramOrFontsChange) {
+    const fs::path cache = _dir / "cache";
+    Write("Sprites/g.pic", R"({"size": [60, 40], "layers": [
+        {"type": "rect", "x": 0, "y": 0, "w": 60, "h": 40, "gradient": {"from": "#FF8C78", "to": "#6E50DC", "vertical": true}},
+        {"type": "circle", "x": 30, "y": 20, "r": 12, "fill": "#ffffff", "opacity": 0.5}]})");
+    WritePng("Sprites/dot.png", 4, 4, 0xFF0000FF);
+    Write("Sprites/placed.pic", R"({"size": [20, 20], "layers": [{"type": "image", "path": "Sprites/dot", "x": 0, "y": 0, "w": 20, "h": 20}]})");
+    auto entries = [&] {
+        int n = 0;
+        for (auto& e : fs::directory_iterator(cache)) n += e.path().extension() == ".lxp";
+        return n;
+    };
+    auto pixels = [](SDL_Surface* s) {
+        std::vector<uint32_t> v(static_cast<uint32_t*>(s->pixels), static_cast<uint32_t*>(s->pixels) + s->w * s->h);
+        SDL_FreeSurface(s);
+        return v;
+    };
+    const auto fresh = pixels(Resources::LoadSurface("Sprites/g", 1.5f));  // no cache yet
+    PictureDiskCache::SetMinMilliseconds(0);
+    PictureDiskCache::Enable(cache.string());
+    const int hits = PictureDiskCache::Hits();
+
+    EXPECT_EQ(pixels(Resources::LoadSurface("Sprites/g", 1.5f)), fresh);
+    EXPECT_EQ(entries(), 1);
+    EXPECT_EQ(pixels(Resources::LoadSurface("Sprites/g", 1.5f)), fresh) << "read back exactly";
+    EXPECT_EQ(PictureDiskCache::Hits(), hits + 1);
+    SDL_FreeSurface(Resources::LoadSurface("Sprites/g", 0.5f));
+    EXPECT_EQ(entries(), 2) << "each scale is its own picture";
+    SDL_FreeSurface(Resources::LoadSurface("Sprites/placed", 1));
+    EXPECT_EQ(entries(), 2) << "a recipe placing another file's picture is not kept";
+
+    // A damaged entry is rasterised again, never shown.
+    for (auto& e : fs::directory_iterator(cache))
+        if (e.path().extension() == ".lxp") fs::resize_file(e.path(), fs::file_size(e.path()) / 2);
+    EXPECT_EQ(pixels(Resources::LoadSurface("Sprites/g", 1.5f)), fresh);
+    EXPECT_EQ(PictureDiskCache::Hits(), hits + 1);
+
+    // Another program or other fonts: everything stored goes.
+    std::ofstream(cache / "signature") << "an older build";
+    PictureDiskCache::Enable(cache.string());
+    EXPECT_EQ(entries(), 0);
+    PictureDiskCache::Enable("");
+    PictureDiskCache::SetMinMilliseconds(2);
+    EXPECT_EQ(pixels(Resources::LoadSurface("Sprites/g", 1.5f)), fresh);
+    EXPECT_EQ(entries(), 0) << "disabled: nothing read or written";
 }
