@@ -40,7 +40,7 @@ function(lexorra_web_page target)
   add_dependencies(${target} ${target}_emoji)
   target_link_options(${target} PRIVATE
     -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864
-    -sFETCH=1 -lidbfs.js
+    -sFETCH=1 -lidbfs.js -lwebsocket.js
     "-sEXPORTED_FUNCTIONS=_main,_lexorra_web_flush,_lexorra_web_state,_lexorra_web_node,_lexorra_web_frame_stats"
     "-sEXPORTED_RUNTIME_METHODS=ccall"
     "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${LEXORRA_WEB_DIR}/library-funcs.json"

@@ -1,5 +1,6 @@
 #include "Server.h"
 
+#include "RealtimeServer.h"
 #include "ServerLog.h"
 #include "api/Api.h"
 #include "api/ServicesApi.h"
@@ -76,12 +77,31 @@ void Server::ReloadRemoteConfig() { _services->remoteValues.Reload(); }
 Server::~Server() = default;
 
 int Server::Bind() {
-    if (_options.port == 0) return _http->bind_to_any_port(_options.host);
-    return _http->bind_to_port(_options.host, _options.port) ? _options.port : -1;
+    const int port = _options.port == 0 ? _http->bind_to_any_port(_options.host)
+                                        : (_http->bind_to_port(_options.host, _options.port) ? _options.port : -1);
+    if (port <= 0) return -1;
+    RealtimeOptions ws;
+    ws.host = _options.wsHost.empty() ? _options.host : _options.wsHost;
+    ws.port = _options.wsPort >= 0 ? _options.wsPort : _options.port == 0 ? 0 : _options.port + 1;
+    ws.idleTimeoutSeconds = _options.wsIdleTimeout;
+    ws.maxConnections = _options.wsMaxConnections;
+    _realtime = std::make_unique<RealtimeServer>(ws, _api->signer);
+    _realtimePort = _realtime->Bind();
+    if (_realtimePort <= 0) {
+        LogError("cannot listen for the realtime socket", {{"host", ws.host}, {"port", ws.port}});
+        return -1;
+    }
+    return port;
 }
 
-bool Server::Serve() { return _http->listen_after_bind(); }
+bool Server::Serve() {
+    if (_realtime) _realtime->Start();
+    return _http->listen_after_bind();
+}
 
-void Server::Stop() { _http->stop(); }
+void Server::Stop() {
+    _http->stop();
+    if (_realtime) _realtime->Stop();
+}
 
 }  // namespace lx::server

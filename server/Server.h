@@ -10,6 +10,7 @@ class Server;
 namespace lx::server {
 
 class Storage;
+class RealtimeServer;
 struct ApiContext;
 struct ServiceContent;
 
@@ -18,7 +19,8 @@ class Server {
 public:
     explicit Server(ServerOptions options);  // opens and migrates the database (throws on failure)
     ~Server();
-    int Bind();        // returns the bound port, or -1
+    int Bind();        // returns the bound HTTP port, or -1 (the realtime socket binds too)
+    int RealtimePort() const { return _realtimePort; }
     bool Serve();      // blocks until Stop
     void Stop();
     void ReloadRemoteConfig();  // SIGHUP
@@ -29,6 +31,8 @@ private:
     std::unique_ptr<ApiContext> _api;
     std::unique_ptr<ServiceContent> _services;
     std::unique_ptr<httplib::Server> _http;
+    std::unique_ptr<RealtimeServer> _realtime;
+    int _realtimePort = -1;
 };
 
 }  // namespace lx::server

@@ -23,7 +23,9 @@ const char* ServerOptions::Usage() {
            "                      [--threads N] [--db-connections N] [--rate-limit PER_SECOND]\n"
            "                      [--auth-rate-limit PER_SECOND] [--port-file FILE] [--log-level debug|info|warn|error]\n"
            "                      [--remote-config FILE] [--promo-dir DIR] [--geoip FILE] [--geoip-city FILE]\n"
-           "                      [--trust-proxy ADDRESS]\n"
+           "                      [--trust-proxy ADDRESS] [--ws-listen HOST:PORT] [--ws-port-file FILE]\n"
+           "                      [--ws-idle-timeout SECONDS] [--ws-max-connections N]\n"
+           "  --ws-listen the realtime socket's listener (default: --listen's host, its port + 1)\n"
            "  --database  a SQLite file path or postgresql://user@host:port/db (default: DIR/lexorra.db)\n"
            "  secrets: LEXORRA_SERVER_KEY and LEXORRA_SIGNING_KEY, or \"server_key\" / \"signing_key\" in the\n"
            "  config file (default DIR/server.json); missing ones are generated into DIR/secrets.json (0600).\n";
@@ -88,12 +90,21 @@ std::optional<std::string> ServerOptions::Parse(int argc, char** argv, ServerOpt
         if (a == "--help" || a == "-h") return std::string("help");
         if (i + 1 >= argc) return "missing value for " + a;
         std::string v = argv[++i];
-        if (a == "--listen") {
+        if (a == "--listen" || a == "--ws-listen") {
             size_t colon = v.rfind(':');
             auto port = colon == std::string::npos ? std::nullopt : ParseInt(v.substr(colon + 1), 0, 65535);
-            if (!port || colon == 0) return "--listen wants HOST:PORT";
-            o.host = v.substr(0, colon);
-            o.port = static_cast<int>(*port);
+            if (!port || colon == 0) return a + " wants HOST:PORT";
+            (a == "--listen" ? o.host : o.wsHost) = v.substr(0, colon);
+            (a == "--listen" ? o.port : o.wsPort) = static_cast<int>(*port);
+        } else if (a == "--ws-port-file") o.wsPortFile = v;
+        else if (a == "--ws-idle-timeout") {
+            auto n = ParseInt(v, 1, 24 * 3600);
+            if (!n) return a + " wants a number of seconds";
+            o.wsIdleTimeout = static_cast<int>(*n);
+        } else if (a == "--ws-max-connections") {
+            auto n = ParseInt(v, 1, 1000000);
+            if (!n) return a + " wants a number from 1 to 1000000";
+            o.wsMaxConnections = static_cast<int>(*n);
         } else if (a == "--data-dir") o.dataDir = v;
         else if (a == "--database") { o.database = v; dbFromArgs = true; }
         else if (a == "--server-key") { o.serverKey = v; keyFromArgs = true; }

@@ -30,6 +30,13 @@ struct ServerOptions {
     std::string geoipCountry = "/usr/share/GeoIP/GeoIP.dat";
     std::string geoipCity;         // a city database adds regions
     std::string trustProxy;        // address of a reverse proxy whose X-Forwarded-For is believed
+    // The realtime socket's own listener: empty host = --listen's host; port -1 = the HTTP
+    // port + 1 (a free one when that is 0).
+    std::string wsHost;
+    int wsPort = -1;
+    std::string wsPortFile;
+    int wsIdleTimeout = 60;
+    int wsMaxConnections = 10000;
 
     // Parses argv, then fills the rest from the environment and the config file. Returns an
     // error text (and prints nothing) when the arguments are wrong; "help" for --help.

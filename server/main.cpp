@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fstream>
 #include <pthread.h>
+#include <sys/resource.h>
 #include <thread>
 
 using namespace lx::server;
@@ -25,6 +26,14 @@ int main(int argc, char** argv) {
     if (auto err = options.ResolveSecrets()) {
         LogError("cannot start", {{"error", *err}});
         return 1;
+    }
+
+    // Every realtime socket holds a descriptor: take all the system allows (the soft limit is
+    // often 1024).
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &files);
     }
 
     // Signals are taken by one thread only, which then stops the listener gracefully.
@@ -48,11 +57,15 @@ int main(int argc, char** argv) {
         LogError("cannot listen", {{"host", options.host}, {"port", options.port}});
         return 1;
     }
-    if (!options.portFile.empty()) {
-        const std::string tmp = options.portFile + ".tmp";
-        std::ofstream(tmp) << port << "\n";
-        std::rename(tmp.c_str(), options.portFile.c_str());
-    }
+    auto writePort = [](const std::string& file, int value) {
+        if (file.empty()) return;
+        const std::string tmp = file + ".tmp";
+        std::ofstream(tmp) << value << "\n";
+        std::rename(tmp.c_str(), file.c_str());
+    };
+    // The socket's port first: a test that sees the HTTP port may use both.
+    writePort(options.wsPortFile, server->RealtimePort());
+    writePort(options.portFile, port);
     std::thread waiter([&] {
         int sig = 0;
         // SIGHUP re-reads the operator's remote configuration; the others stop.
@@ -60,7 +73,7 @@ int main(int argc, char** argv) {
         LogInfo("shutting down", {{"signal", sig == SIGTERM ? "SIGTERM" : "SIGINT"}});
         server->Stop();
     });
-    LogInfo("listening", {{"host", options.host}, {"port", port},
+    LogInfo("listening", {{"host", options.host}, {"port", port}, {"socket_port", server->RealtimePort()},
                           {"database", options.database.rfind("postgres", 0) == 0 ? "postgresql" : "sqlite"}});
     const bool ok = server->Serve();
     // Wake the signal thread if the listener ended on its own.

@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
         std::vector<DbValue> up, rp;
         for (long i = 0; i < count; ++i) {
             const long k = base + i;
-            char id[40];
+            char id[48];
             std::snprintf(id, sizeof id, "00000000-0000-4000-8000-%012ld", k);
             const std::string name = "p" + std::to_string(k);
             users += i ? ", (?, ?, ?, ?, NULL, 'avatar_1', ?, ?)" : "(?, ?, ?, ?, NULL, 'avatar_1', ?, ?)";

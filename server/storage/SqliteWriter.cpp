@@ -1,12 +1,15 @@
 #include "storage/SqliteWriter.h"
 
+#include "storage/WaitWord.h"
+
 #include <pthread.h>
 #include <sqlite3.h>
 
 namespace lx::server {
 
 SqliteWriter::SqliteWriter(const std::string& path) : _db(path), _checkpointDb(path) {
-    // The one writer touches pages all over the board: keep them cached.
+    // Kept modest on purpose: every commit walks the page cache, so a large one costs more than
+    // the misses it saves (a miss is a copy from the memory map or the log).
     _db.ExecScript("PRAGMA cache_size=-16384");
     // Replaces the automatic checkpoint, which would run inside a commit on this thread.
     sqlite3_wal_hook(_db.Handle(), &SqliteWriter::OnWalCommit, this);
@@ -44,7 +47,7 @@ void SqliteWriter::Run(const Job& job) {
     auto& finished = _finished[batch % 2];
     for (auto seen = finished.load(std::memory_order_acquire); static_cast<std::int32_t>(seen - batch) < 0;
          seen = finished.load(std::memory_order_acquire))
-        finished.wait(seen, std::memory_order_acquire);
+        WaitWhileEqual(finished, seen);
     if (pending.error) std::rethrow_exception(pending.error);
 }
 
@@ -80,7 +83,7 @@ void SqliteWriter::WriteLoop() {
         RunBatch(batch);
         batch.clear();
         _finished[number % 2].store(number, std::memory_order_release);
-        _finished[number % 2].notify_all();
+        WakeAllWaiting(_finished[number % 2]);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "storage/Storage.h"
 
 #include "storage/PostgresConnection.h"
+#include "storage/PostgresRecordWriter.h"
 #include "storage/SqliteConnection.h"
 #include "storage/SqliteWriter.h"
 
@@ -70,6 +71,39 @@ Storage::Storage(const std::string& url, size_t connections)
           },
           connections) {
     if (_kind == DbKind::Sqlite) _writer = std::make_unique<SqliteWriter>(url);
+    else _recordWriter = std::make_unique<PostgresRecordWriter>(url, kRecordWriterThreads);
+}
+
+LeaderboardRecord WriteBestRecord(DbConnection& db, const std::string& leaderboard, const std::string& ownerId,
+                                  std::int64_t score, std::int64_t subscore, std::int64_t nowMicros, bool& changed) {
+    static const std::string upsert = RecordUpsertSql(1);
+    const std::int64_t now = nowMicros / 1000000;
+    // Not RETURNING: SQLite builds a temporary table for it on every call.
+    db.Query(upsert, {leaderboard, ownerId, score, subscore, -nowMicros, now, now});
+    changed = db.Changes() > 0;
+    LeaderboardRecord rec{leaderboard, ownerId, "", score, subscore, 0, now};
+    if (changed) return rec;
+    // It did not beat the stored best, which is the answer.
+    auto rows = db.Query("SELECT score, subscore, update_time FROM leaderboard_records WHERE leaderboard = ? AND "
+                         "owner_id = ?",
+                         {leaderboard, ownerId});
+    if (!rows.empty()) {
+        rec.score = rows[0].Int(0);
+        rec.subscore = rows[0].Int(1);
+        rec.updateTime = rows[0].Int(2);
+    }
+    return rec;
+}
+
+std::string RecordUpsertSql(size_t rows) {
+    std::string sql =
+        "INSERT INTO leaderboard_records (leaderboard, owner_id, score, subscore, reach_key, create_time, update_time) "
+        "VALUES ";
+    for (size_t i = 0; i < rows; ++i) sql += i ? ", (?, ?, ?, ?, ?, ?, ?)" : "(?, ?, ?, ?, ?, ?, ?)";
+    return sql + " ON CONFLICT (leaderboard, owner_id) DO UPDATE SET score = excluded.score, "
+                 "subscore = excluded.subscore, reach_key = excluded.reach_key, update_time = excluded.update_time "
+                 "WHERE excluded.score > leaderboard_records.score OR (excluded.score = leaderboard_records.score AND "
+                 "excluded.subscore > leaderboard_records.subscore)";
 }
 
 Storage::~Storage() = default;
@@ -194,32 +228,15 @@ StoreResult Storage::UpdateAccount(const std::string& id, const std::optional<st
 LeaderboardRecord Storage::WriteRecord(const std::string& leaderboard, const std::string& ownerId, std::int64_t score,
                                        std::int64_t subscore) {
     const std::int64_t now = NowMicros();
-    // One statement: insert, or raise the stored best; reach_key records who got there first.
-    static const std::string upsert =
-        "INSERT INTO leaderboard_records (leaderboard, owner_id, score, subscore, reach_key, create_time, update_time) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?) ON CONFLICT (leaderboard, owner_id) DO UPDATE SET score = excluded.score, "
-        "subscore = excluded.subscore, reach_key = excluded.reach_key, update_time = excluded.update_time "
-        "WHERE excluded.score > leaderboard_records.score OR (excluded.score = leaderboard_records.score AND "
-        "excluded.subscore > leaderboard_records.subscore)";
-    static const std::string stored =
-        "SELECT score, subscore, update_time FROM leaderboard_records WHERE leaderboard = ? AND owner_id = ?";
-    const std::vector<DbValue> params = {leaderboard, ownerId, score, subscore, -now, now / 1000000, now / 1000000};
-    LeaderboardRecord rec{leaderboard, ownerId, "", score, subscore, 0, now / 1000000};
+    if (_recordWriter) {
+        PostgresRecordWriter::Write w(leaderboard, ownerId, score, subscore, now);
+        _recordWriter->Run(w);
+        if (w.changed) ForgetTopsReachedBy(leaderboard, w.result.score);
+        return w.result;
+    }
+    LeaderboardRecord rec;
     bool changed = false;
-    // A write that does not beat the stored best changes nothing: answer with what is stored.
-    // (Not RETURNING: SQLite builds a temporary table for it on every call.)
-    auto write = [&](DbConnection& db) {
-        db.Query(upsert, params);
-        changed = db.Changes() > 0;
-        if (changed) return;
-        auto rows = db.Query(stored, {leaderboard, ownerId});
-        if (rows.empty()) return;
-        rec.score = rows[0].Int(0);
-        rec.subscore = rows[0].Int(1);
-        rec.updateTime = rows[0].Int(2);
-    };
-    if (_writer) _writer->Run(write);
-    else write(*_pool.Acquire());
+    _writer->Run([&](DbConnection& db) { rec = WriteBestRecord(db, leaderboard, ownerId, score, subscore, now, changed); });
     if (changed) ForgetTopsReachedBy(leaderboard, rec.score);
     return rec;
 }

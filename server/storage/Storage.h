@@ -48,6 +48,14 @@ private:
 };
 
 class SqliteWriter;
+class PostgresRecordWriter;
+
+// The best-score upsert of `rows` records (7 parameters each): a lower score never replaces a
+// higher one; reach_key records who got there first.
+std::string RecordUpsertSql(size_t rows);
+// One best-score write on db: the record stored afterwards; `changed` when it is this write's.
+LeaderboardRecord WriteBestRecord(DbConnection& db, const std::string& leaderboard, const std::string& ownerId,
+                                  std::int64_t score, std::int64_t subscore, std::int64_t nowMicros, bool& changed);
 
 // Everything the API keeps, behind one small interface; the same SQL runs on SQLite and
 // PostgreSQL. Ranks order records by score, then subscore (both higher first), then by who
@@ -87,6 +95,9 @@ private:
     ConnectionPool _pool;
     // SQLite has one writer: every write goes through it (group commit), none through the pool.
     std::unique_ptr<SqliteWriter> _writer;
+    // PostgreSQL: score writes are sent many to a statement.
+    std::unique_ptr<PostgresRecordWriter> _recordWriter;
+    static constexpr int kRecordWriterThreads = 2;
 
     // The top of a board is read far more often than it changes: lists are kept for a moment
     // and dropped at once when a write here could enter them. Another process's writes show

@@ -1,6 +1,8 @@
 #include "online/BackendClient.h"
 
 #include "platform/Http.h"
+#include "platform/Log.h"
+#include "platform/UrlEncode.h"
 
 namespace lx {
 
@@ -49,20 +51,6 @@ std::string FromBase64Url(const std::string& in) {
     return out;
 }
 
-std::string UrlEncode(const std::string& s) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : s) {
-        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') out += static_cast<char>(c);
-        else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
-}
-
 std::string Text(const json& j, const char* key) {
     if (!j.contains(key)) return "";
     const json& v = j[key];
@@ -97,24 +85,28 @@ BackendSession BackendSession::Restore(const std::string& authToken, const std::
         if (payload.is_object()) {
             s.userId = Text(payload, "uid");
             if (payload.contains("exp") && payload["exp"].is_number_integer()) s.expireTime = payload["exp"].get<std::int64_t>();
+            if (payload.contains("iat") && payload["iat"].is_number_integer()) s.issueTime = payload["iat"].get<std::int64_t>();
         }
     }
     return s;
 }
 
-BackendClient::BackendClient(std::string scheme, std::string host, int port, std::string serverKey, double timeoutSeconds)
-    : _scheme(std::move(scheme)), _host(std::move(host)), _serverKey(std::move(serverKey)), _port(port),
-      _timeout(timeoutSeconds) {}
+struct BackendClient::Endpoint {
+    std::string baseUrl, serverKey;
+    double timeout = 5;
+};
 
-std::string BackendClient::BaseUrl() const { return _scheme + "://" + _host + ":" + std::to_string(_port); }
+namespace {
 
-void BackendClient::Send(const std::string& method, const std::string& path, const std::string& authorization,
-                         const json* body, Reply reply) {
+using Reply = BackendClient::Reply;
+
+void Send(const BackendClient::Endpoint& ep, const std::string& method, const std::string& path,
+          const std::string& authorization, const json* body, Reply reply) {
     HttpRequest req;
     req.method = method;
-    req.url = BaseUrl() + path;
-    req.timeoutSeconds = _timeout;
-    req.connectTimeoutSeconds = _timeout;
+    req.url = ep.baseUrl + path;
+    req.timeoutSeconds = ep.timeout;
+    req.connectTimeoutSeconds = ep.timeout;
     req.headers["Authorization"] = authorization;
     req.headers["Accept"] = "application/json";
     if (body) {
@@ -142,6 +134,109 @@ void BackendClient::Send(const std::string& method, const std::string& path, con
     });
 }
 
+std::string Basic(const std::string& serverKey) { return "Basic " + Base64(serverKey + ":", false); }
+
+}  // namespace
+
+std::int64_t BackendSession::Lifetime() const {
+    return issueTime > 0 && expireTime > issueTime ? expireTime - issueTime : 0;
+}
+
+double BackendSession::RenewAfter() const {
+    return 0.8 * double(Lifetime());
+}
+
+// One renewal at a time: calls that find the session due while one is out wait for it.
+struct BackendClient::Refresher {
+    std::shared_ptr<Endpoint> endpoint;
+    std::function<void(const BackendSession&)> refreshed;
+    std::string userId;
+    bool inFlight = false;
+    std::vector<std::function<void(const BackendSession*, const std::string&)>> waiters;
+
+    static void Run(const std::shared_ptr<Refresher>& self, const BackendSession& session,
+                    std::function<void(const BackendSession*, const std::string&)> done) {
+        self->waiters.push_back(std::move(done));
+        if (self->inFlight) return;
+        self->inFlight = true;
+        const json body = {{"refresh_token", session.refreshToken}};
+        Send(*self->endpoint, "POST", "/v1/auth/refresh", Basic(self->endpoint->serverKey), &body,
+             [self](const json& r, const std::string& error) {
+                 self->inFlight = false;
+                 std::string why = error;
+                 BackendSession fresh;
+                 if (why.empty()) {
+                     fresh = BackendSession::Restore(Text(r, "token"), Text(r, "refresh_token"));
+                     if (!fresh.Valid()) why = "malformed session from the server";
+                 }
+                 if (why.empty()) {
+                     LogInfo() << "backend: session refreshed automatically";
+                     if (self->refreshed) self->refreshed(fresh);
+                 } else {
+                     LogInfo() << "backend: automatic session refresh failed: " << why;
+                 }
+                 auto waiting = std::move(self->waiters);
+                 for (auto& w : waiting) w(why.empty() ? &fresh : nullptr, why);
+             });
+    }
+
+    // A call with the session's token; a 401 renews the session once and repeats the call.
+    // (Renewing ahead of expiry is the owner's timer: the device clock may be far off.)
+    static void Call(const std::shared_ptr<Endpoint>& ep, const std::shared_ptr<Refresher>& self, const std::string& method,
+                     const std::string& path, const BackendSession& session, std::shared_ptr<const json> body,
+                     bool mayRenew, Reply reply) {
+        const bool canRenew = self && mayRenew && !session.refreshToken.empty() && session.userId == self->userId;
+        Send(*ep, method, path, "Bearer " + session.authToken, body.get(),
+             [=](const json& doc, const std::string& error) {
+                 if (canRenew && error.rfind("HTTP 401", 0) == 0) {
+                     Run(self, session, [=](const BackendSession* fresh, const std::string&) {
+                         if (!fresh) return reply(doc, error);
+                         Call(ep, self, method, path, *fresh, body, false, reply);
+                     });
+                     return;
+                 }
+                 reply(doc, error);
+             });
+    }
+};
+
+BackendClient::BackendClient(std::string scheme, std::string host, int port, std::string serverKey, double timeoutSeconds)
+    : _scheme(std::move(scheme)), _host(std::move(host)), _serverKey(std::move(serverKey)), _port(port),
+      _timeout(timeoutSeconds) {
+    _endpoint = std::make_shared<Endpoint>(Endpoint{BaseUrl(), _serverKey, _timeout});
+}
+
+std::string BackendClient::SocketUrl(int socketPort) const {
+    return std::string(_scheme == "https" ? "wss" : "ws") + "://" + _host + ":" + std::to_string(socketPort) +
+           "/v1/ws?lang=en&appear_online=false";
+}
+
+std::string BackendClient::BaseUrl() const { return _scheme + "://" + _host + ":" + std::to_string(_port); }
+
+void BackendClient::EnableAutomaticRefresh(const std::string& userId,
+                                           std::function<void(const BackendSession&)> refreshed) {
+    _refresher = std::make_shared<Refresher>();
+    _refresher->userId = userId;
+    _refresher->endpoint = _endpoint;
+    _refresher->refreshed = std::move(refreshed);
+}
+
+void BackendClient::RefreshSession(const BackendSession& session, Done<BackendSession> done) {
+    if (!_refresher) return SessionRefresh(session, std::move(done));
+    Refresher::Run(_refresher, session, [done](const BackendSession* fresh, const std::string& error) {
+        BackendResult<BackendSession> out;
+        out.error = error;
+        if (fresh) out.value = *fresh;
+        done(std::move(out));
+    });
+}
+
+void BackendClient::SendWithSession(const std::string& method, const std::string& path, const BackendSession& session,
+                                    const json* body, Reply reply) {
+    Refresher::Call(_endpoint, _refresher, method, path, session, body ? std::make_shared<const json>(*body) : nullptr,
+                    true, std::move(reply));
+}
+
 // Both sign-in calls answer with a token pair.
 static std::function<void(const json&, const std::string&)> SessionReply(BackendClient::Done<BackendSession> done) {
     return [done = std::move(done)](const json& r, const std::string& error) {
@@ -157,18 +252,16 @@ void BackendClient::AuthenticateCustom(const std::string& id, const std::string&
                                        Done<BackendSession> done) {
     json body = {{"id", id}, {"create", create}};
     if (!username.empty()) body["username"] = username;
-    Send("POST", "/v1/auth/custom", "Basic " + Base64(_serverKey + ":", false), &body,
-         SessionReply(std::move(done)));
+    Send(*_endpoint, "POST", "/v1/auth/custom", Basic(_serverKey), &body, SessionReply(std::move(done)));
 }
 
 void BackendClient::SessionRefresh(const BackendSession& session, Done<BackendSession> done) {
     json body = {{"refresh_token", session.refreshToken}};
-    Send("POST", "/v1/auth/refresh", "Basic " + Base64(_serverKey + ":", false), &body,
-         SessionReply(std::move(done)));
+    Send(*_endpoint, "POST", "/v1/auth/refresh", Basic(_serverKey), &body, SessionReply(std::move(done)));
 }
 
 void BackendClient::GetAccount(const BackendSession& session, Done<ApiAccount> done) {
-    Send("GET", "/v1/account", "Bearer " + session.authToken, nullptr, [done](const json& r, const std::string& error) {
+    SendWithSession("GET", "/v1/account", session, nullptr, [done](const json& r, const std::string& error) {
         BackendResult<ApiAccount> out;
         out.error = error;
         if (error.empty() && r.contains("user")) out.value = {ToUser(r["user"]), Text(r, "custom_id")};
@@ -181,7 +274,7 @@ void BackendClient::UpdateAccount(const BackendSession& session, const std::stri
     json body = json::object();
     if (!username.empty()) body["username"] = username;
     if (!avatarUrl.empty()) body["avatar_url"] = avatarUrl;
-    Send("PUT", "/v1/account", "Bearer " + session.authToken, &body, [done](const json&, const std::string& error) {
+    SendWithSession("PUT", "/v1/account", session, &body, [done](const json&, const std::string& error) {
         done(BackendResult<bool>{error.empty(), error});
     });
 }
@@ -189,7 +282,7 @@ void BackendClient::UpdateAccount(const BackendSession& session, const std::stri
 void BackendClient::WriteLeaderboardRecord(const BackendSession& session, const std::string& leaderboard,
                                            std::int64_t score, std::int64_t subscore, Done<ApiLeaderboardRecord> done) {
     json body = {{"score", score}, {"subscore", subscore}};
-    Send("POST", "/v1/leaderboard/" + UrlEncode(leaderboard), "Bearer " + session.authToken, &body,
+    SendWithSession("POST", "/v1/leaderboard/" + UrlEncode(leaderboard), session, &body,
          [done](const json& r, const std::string& error) {
              BackendResult<ApiLeaderboardRecord> out;
              out.error = error;
@@ -201,18 +294,15 @@ void BackendClient::WriteLeaderboardRecord(const BackendSession& session, const 
 void BackendClient::ListLeaderboardRecordsAroundOwner(const BackendSession& session, const std::string& leaderboard,
                                                       const std::string& ownerId, int limit,
                                                       Done<std::vector<ApiLeaderboardRecord>> done) {
-    Send("GET",
-         "/v1/leaderboard/" + UrlEncode(leaderboard) + "/around?limit=" + std::to_string(limit) +
-             "&owner_id=" + UrlEncode(ownerId),
-         "Bearer " + session.authToken, nullptr, [done](const json& r, const std::string& error) {
+    SendWithSession("GET", "/v1/leaderboard/" + UrlEncode(leaderboard) + "/around?limit=" + std::to_string(limit) +
+             "&owner_id=" + UrlEncode(ownerId), session, nullptr, [done](const json& r, const std::string& error) {
              done(BackendResult<std::vector<ApiLeaderboardRecord>>{error.empty() ? ToRecords(r) : std::vector<ApiLeaderboardRecord>{}, error});
          });
 }
 
 void BackendClient::ListLeaderboardRecords(const BackendSession& session, const std::string& leaderboard, int limit,
                                            Done<std::vector<ApiLeaderboardRecord>> done) {
-    Send("GET", "/v1/leaderboard/" + UrlEncode(leaderboard) + "?limit=" + std::to_string(limit),
-         "Bearer " + session.authToken, nullptr, [done](const json& r, const std::string& error) {
+    SendWithSession("GET", "/v1/leaderboard/" + UrlEncode(leaderboard) + "?limit=" + std::to_string(limit), session, nullptr, [done](const json& r, const std::string& error) {
              done(BackendResult<std::vector<ApiLeaderboardRecord>>{error.empty() ? ToRecords(r) : std::vector<ApiLeaderboardRecord>{}, error});
          });
 }
@@ -221,7 +311,7 @@ void BackendClient::GetUsers(const BackendSession& session, const std::vector<st
                              Done<std::vector<ApiUser>> done) {
     std::string list;
     for (const auto& id : ids) list += (list.empty() ? "" : ",") + UrlEncode(id);
-    Send("GET", "/v1/users?ids=" + list, "Bearer " + session.authToken, nullptr,
+    SendWithSession("GET", "/v1/users?ids=" + list, session, nullptr,
          [done](const json& r, const std::string& error) {
              BackendResult<std::vector<ApiUser>> out;
              out.error = error;

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,10 +13,13 @@ namespace lx {
 // the token itself (its payload is readable; only the server can sign one).
 struct BackendSession {
     std::string authToken, refreshToken, userId;
-    std::int64_t expireTime = 0;  // unix seconds
+    std::int64_t issueTime = 0, expireTime = 0;  // unix seconds
     static BackendSession Restore(const std::string& authToken, const std::string& refreshToken);
     bool HasExpired(std::int64_t unixTime) const { return expireTime <= unixTime; }
     bool Valid() const { return !authToken.empty() && !userId.empty(); }
+    std::int64_t Lifetime() const;  // seconds from issue to expiry; 0 when unknown
+    // How long after it was issued the owner renews it: with a fifth of its lifetime left.
+    double RenewAfter() const;
 };
 
 struct ApiUser {
@@ -64,13 +68,28 @@ public:
 
     std::string BaseUrl() const;
 
-private:
+    // Automatic session refresh: a call refused with 401 (the server's clock found the token
+    // expired) renews the session with its refresh token and goes out again, once. Renewals
+    // are one at a time, however many calls wait; `refreshed` runs on the main thread with
+    // each new session before the waiting calls. Only sessions of `userId` are renewed.
+    void EnableAutomaticRefresh(const std::string& userId, std::function<void(const BackendSession&)> refreshed);
+    // Renews the session now (through the automatic refresh when it is on, so `refreshed` runs).
+    void RefreshSession(const BackendSession& session, Done<BackendSession> done);
+    // The realtime socket's address: the same host, its own port.
+    std::string SocketUrl(int socketPort) const;
+
+    struct Endpoint;  // what a call in flight needs, shared so it outlives this object
+    struct Refresher;
     using Reply = std::function<void(const nlohmann::json& body, const std::string& error)>;
-    void Send(const std::string& method, const std::string& path, const std::string& authorization,
-              const nlohmann::json* body, Reply reply);
+
+private:
+    void SendWithSession(const std::string& method, const std::string& path, const BackendSession& session,
+                         const nlohmann::json* body, Reply reply);
     std::string _scheme, _host, _serverKey;
     int _port;
     double _timeout;
+    std::shared_ptr<Endpoint> _endpoint;
+    std::shared_ptr<Refresher> _refresher;
 };
 
 }  // namespace lx

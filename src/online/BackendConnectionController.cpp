@@ -109,6 +109,8 @@ void BackendConnectionController::Awake() {
 
 void BackendConnectionController::OnDestroy() {
     _life.reset();
+    RoutineRunner::Stop(_refreshTimer);
+    socket.reset();  // the game quits: the socket closes (going away)
     if (_instance == this) _instance = nullptr;
 }
 
@@ -118,11 +120,13 @@ void BackendConnectionController::UseConfiguredEndpoint() {
         scheme = Config::GetString("backend.scheme", "http");
         host = Config::GetString("backend.host", "127.0.0.1");
         port = Config::GetInt("backend.port", 7450);
+        socketPort = Config::GetInt("backend.socketPort", port + 1);
         serverKey = Config::GetString("backend.serverKey");
     } else {
         scheme = Config::GetString("backend.developerScheme", "http");
         host = Config::GetString("backend.developerHost", "127.0.0.1");
         port = Config::GetInt("backend.developerPort", 7350);
+        socketPort = Config::GetInt("backend.developerSocketPort", port + 1);
         serverKey = Config::GetString("backend.developerServerKey");
     }
 }
@@ -141,6 +145,7 @@ BackendTask<gdbStatusCode> BackendConnectionController::Init(const std::string& 
     const std::string id = GetDeviceID();
     if (!id.empty()) GlobalData::SetDeviceID(id);
     client = std::make_unique<BackendClient>(scheme, host, port, serverKey, 5.0);
+    if (!socket) socket = std::make_unique<BackendSocket>(GetNode());
 
     const auto stored = GlobalData::AuthToken();
     if (!stored || stored->empty()) {
@@ -148,8 +153,8 @@ BackendTask<gdbStatusCode> BackendConnectionController::Init(const std::string& 
         return task;
     }
     session = BackendSession::Restore(*stored, GlobalData::RefeshToken().value_or(""));
-    const std::int64_t now = utcNow ? utcNow() : SystemUtcNow();
-    if (!session->HasExpired(now + 24 * 3600)) {
+    if (!session->HasExpired(UtcNow() + 24 * 3600)) {
+        SessionChanged(false);
         ConnectAndGetAccount(username, task, true);
         return task;
     }
@@ -158,6 +163,7 @@ BackendTask<gdbStatusCode> BackendConnectionController::Init(const std::string& 
             r.value.refreshToken = session->refreshToken;  // the stored refresh token stays
             session = r.value;
             GlobalData::SetAuthToken(session->authToken);
+            SessionChanged(true);
             ConnectAndGetAccount(username, task, true);
             return;
         }
@@ -183,12 +189,74 @@ void BackendConnectionController::SignInWithCustomId(const std::string& username
                                    session = r.value;
                                    GlobalData::SetAuthToken(session->authToken);
                                    GlobalData::SetRefeshToken(session->refreshToken);
+                                   SessionChanged(true);
                                    ConnectAndGetAccount(username, task, false);
                                }));
 }
 
+std::int64_t BackendConnectionController::UtcNow() const { return utcNow ? utcNow() : SystemUtcNow(); }
+
+void BackendConnectionController::SessionChanged(bool fromServer) {
+    client->EnableAutomaticRefresh(session->userId, Alive([this](const BackendSession& fresh) {
+        if (!session || fresh.userId != session->userId) return;
+        session = fresh;
+        GlobalData::SetAuthToken(fresh.authToken);
+        GlobalData::SetRefeshToken(fresh.refreshToken);
+        ScheduleSessionRefresh(fresh.RenewAfter());
+    }));
+    if (session->Lifetime() <= 0 || session->refreshToken.empty()) return;
+    // A session just issued counts its age itself, whatever this device's clock says.
+    ScheduleSessionRefresh(fromServer ? session->RenewAfter()
+                                      : double(session->issueTime - UtcNow()) + session->RenewAfter());
+}
+
+void BackendConnectionController::ScheduleSessionRefresh(double seconds) {
+    RoutineRunner::Stop(_refreshTimer);
+    _refreshTimer = RoutineRunner::Start(GetNode(), AfterRealtime(std::max(0.0, seconds), Alive([this] { RefreshSessionNow(); })));
+}
+
+void BackendConnectionController::RefreshSessionNow() {
+    if (!client || !session) return;
+    client->RefreshSession(*session, Alive([this](BackendResult<BackendSession> r) {
+        if (r.Ok()) return;  // stored and rescheduled by the automatic refresh
+        if (IsNetworkFailure(r.error)) ScheduleSessionRefresh(30);
+        // Otherwise the refresh token is gone: the next Init signs in afresh.
+    }));
+}
+
 void BackendConnectionController::ConnectAndGetAccount(const std::string& username, BackendTask<gdbStatusCode> task,
                                                        bool mayReauthenticate) {
+    // The socket takes the session's current token; after a refusal for its token, it renews
+    // the session first unless that already happened.
+    auto tokens = Alive([this](bool renew, std::function<void(const std::string&)> give) {
+        if (!session || !client) return give("");
+        if (renew && session->authToken == _socketToken) {
+            client->RefreshSession(*session, Alive([this, give](BackendResult<BackendSession>) {
+                _socketToken = session ? session->authToken : "";
+                give(_socketToken);
+            }));
+            return;
+        }
+        _socketToken = session->authToken;
+        give(_socketToken);
+    });
+    socket->Open(client->SocketUrl(socketPort), tokens,
+                 Alive([this, task, username, mayReauthenticate](const std::string& error, int httpStatus) {
+        if (!error.empty()) {
+            if (mayReauthenticate && httpStatus == 401) {
+                LogInfo() << "backend: stored session refused, signing in again";
+                SignInWithCustomId(username, task);
+                return;
+            }
+            task.Complete(gdbStatusCode::Error);  // the socket has logged why
+            return;
+        }
+        GetAccount(username, task, mayReauthenticate);
+    }));
+}
+
+void BackendConnectionController::GetAccount(const std::string& username, BackendTask<gdbStatusCode> task,
+                                             bool mayReauthenticate) {
     client->GetAccount(*session, Alive([this, task, username, mayReauthenticate](BackendResult<ApiAccount> r) {
         if (!r.Ok()) {
             // A stored session the server no longer accepts (its data or key was replaced) would

@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "online/BackendClient.h"
+#include "online/BackendSocket.h"
 #include "online/BackendTask.h"
 #include "platform/Component.h"
+#include "platform/Routine.h"
 
 namespace lx {
 
@@ -46,8 +48,10 @@ public:
 
     std::string scheme = "http", host = "127.0.0.1", serverKey;
     int port = 7350;
+    int socketPort = 7351;  // the realtime socket's listener (configuration; the HTTP port + 1 by default)
     std::unique_ptr<BackendClient> client;
     std::optional<BackendSession> session;
+    std::unique_ptr<BackendSocket> socket;
     std::optional<ApiAccount> account;
 
     BackendTask<gdbStatusCode> Init(const std::string& username);
@@ -72,7 +76,16 @@ private:
     void UseConfiguredEndpoint();
     void SignInWithCustomId(const std::string& username, BackendTask<gdbStatusCode> task);
     void ConnectAndGetAccount(const std::string& username, BackendTask<gdbStatusCode> task, bool mayReauthenticate);
+    void GetAccount(const std::string& username, BackendTask<gdbStatusCode> task, bool mayReauthenticate);
     void AddDummyPlayer(int i, BackendTask<gdbStatusCode> task);
+    // A new session: the client renews it automatically, and a timer renews it ahead of expiry
+    // (with a fifth of its lifetime left). `fromServer`: just issued, so its age is known.
+    void SessionChanged(bool fromServer);
+    void ScheduleSessionRefresh(double seconds);
+    void RefreshSessionNow();
+    std::int64_t UtcNow() const;
+    RoutineHandle _refreshTimer;
+    std::string _socketToken;  // the token of the socket's last attempt
     template <class F>
     auto Alive(F f);  // drops a completion that arrives after this controller is gone
     std::shared_ptr<int> _life = std::make_shared<int>(0);

@@ -16,6 +16,7 @@
 #include "platform/Image.h"
 #include "platform/InputField.h"
 #include "platform/ThreadDispatcher.h"
+#include "platform/WebSocket.h"
 #include <SDL.h>
 #include "platform/Log.h"
 #include "platform/Node.h"
@@ -178,7 +179,8 @@ bool Automation::Fail(const Command& c, const std::string& why) {
 }
 
 bool Automation::HoldingForReplies() const {
-    return !_done && _waitFrames > 0 && (Http::InFlight() > 0 || ThreadDispatcher::Pending() > 0);
+    return !_done && _waitFrames > 0 &&
+           (Http::InFlight() > 0 || WebSocket::Connecting() > 0 || ThreadDispatcher::Pending() > 0);
 }
 
 bool Automation::Step() {

@@ -384,6 +384,12 @@ void MainGameController::PreInitLevelInitializations(bool startInitLevel) {
     _skipButtonBulbAndTextHolderObject->SetActive(true);
     _riddlePuzzleTextTMP->GetNode()->SetActive(false);
     _levelTypeContainer->SetActive(false);
+    // A level solved with the Word Petals tutorial still open must not carry it on to the next
+    // board (another flower or another mode's picture); InitLevel shows it again on Word Petals 1.
+    if (_wordPetalTutorialLevelGO->ActiveSelf()) {
+        RoutineRunner::Stop(_petalsAnimation);
+        _wordPetalTutorialLevelGO->SetActive(false);
+    }
     PlayBackgroundMusic();
     const M mode = GlobalData::CurrentGameMode;
     _skipButtonGO->SetActive(mode != M::DailyChallengeSet);

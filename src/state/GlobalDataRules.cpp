@@ -221,6 +221,9 @@ std::string GlobalData::TimeToNextDailyChallenge() {
     static const DateTime earliest = DateTime::FromFields(1, 1, 1);
     DateTime last = ParseDateTime(DC_LastChallengeDay()).value_or(earliest);
     int64_t diff = last.AddHours(24).seconds - WallClock::Now().seconds;
+    // Both times are whole seconds, so in the very second the day was finished the span is a full
+    // day, which reads 0:0 and would fire the daily reminder at once; a moment later it is 23:59.
+    if (diff == 24 * 3600) diff -= 1;
     // Components of the span as a time span has them: truncated toward zero, hours within a day.
     int64_t hours = (diff / 3600) % 24;
     int64_t minutes = (diff / 60) % 60;

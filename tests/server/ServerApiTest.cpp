@@ -1,4 +1,5 @@
 // The server over real HTTP on loopback, once on SQLite and once on PostgreSQL.
+#include "PgTestCluster.h"
 #include "ServerProcess.h"
 #include "auth/TokenSigner.h"
 
@@ -29,27 +30,6 @@ std::string UrlEncode(const std::string& s) {
     return out;
 }
 const std::string kSigningKey = "0123456789abcdef0123456789abcdef-test";
-
-std::string PgBaseUrl() {
-    std::ifstream in(LEXORRA_PG_STATE "/url");
-    std::string url;
-    std::getline(in, url);
-    return url;
-}
-
-// A fresh schema on the test cluster, so each test starts from an empty database.
-std::string FreshPgSchema(const std::string& base) {
-    static std::mt19937_64 rng(std::random_device{}());
-    const std::string schema = "t" + std::to_string(rng() % 1000000000000ULL);
-    PGconn* c = PQconnectdb(base.c_str());
-    if (PQstatus(c) != CONNECTION_OK) {
-        PQfinish(c);
-        return "";
-    }
-    PQclear(PQexec(c, ("CREATE SCHEMA " + schema).c_str()));
-    PQfinish(c);
-    return base + "?options=-csearch_path%3D" + schema;
-}
 
 class ServerApi : public ::testing::TestWithParam<std::string> {
 protected:

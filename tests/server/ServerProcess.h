@@ -23,8 +23,9 @@ public:
         std::filesystem::create_directories(_dataDir);
         const std::string portFile = _dataDir + "/port-" + std::to_string(++_serial);
         std::filesystem::remove(portFile);
+        const std::string wsPortFile = portFile + "-ws";
         std::vector<std::string> argv = {LEXORRA_SERVER_BIN, "--listen", "127.0.0.1:0", "--data-dir", _dataDir,
-                                         "--port-file", portFile};
+                                         "--port-file", portFile, "--ws-port-file", wsPortFile};
         argv.insert(argv.end(), args.begin(), args.end());
         _log = _dataDir + "/server-" + std::to_string(_serial) + ".log";
         _pid = fork();
@@ -51,6 +52,8 @@ public:
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
         }
+        std::ifstream ws(wsPortFile);  // written before the HTTP port
+        if (!(ws >> wsPort)) wsPort = 0;
     }
     ~ServerProcess() { Stop(); }
     // SIGTERM and wait: returns the exit status (0 on a graceful stop).
@@ -70,6 +73,7 @@ public:
     }
     pid_t Pid() const { return _pid; }
     int port = 0;
+    int wsPort = 0;  // the realtime socket's listener
     int exitStatus = -1;
 
 private:

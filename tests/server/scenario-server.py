@@ -29,15 +29,16 @@ def free_port():
     return port
 
 
-def point_game(work, port):
+def point_game(work, port, socket_port):
     os.makedirs(f"{work}/data", exist_ok=True)
     with open(f"{work}/data/config.json", "w") as f:
-        json.dump({"backend": {"scheme": "http", "host": "127.0.0.1", "port": port, "serverKey": KEY}}, f)
+        json.dump({"backend": {"scheme": "http", "host": "127.0.0.1", "port": port, "socketPort": socket_port,
+                               "serverKey": KEY}}, f)
 
 
 def start(binary, work, specs):
     if specs[:1] == ["down"]:
-        point_game(work, free_port())
+        point_game(work, free_port(), free_port())
         return
     sdir = f"{work}/server"
     os.makedirs(sdir, exist_ok=True)
@@ -46,7 +47,7 @@ def start(binary, work, specs):
         os.remove(port_file)
     log = open(f"{sdir}/log", "w")
     proc = subprocess.Popen([binary, "--listen", "127.0.0.1:0", "--data-dir", sdir, "--port-file", port_file,
-                             "--server-key", KEY, "--auth-rate-limit", "0"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=log,
+                             "--ws-port-file", port_file + "-ws", "--server-key", KEY, "--auth-rate-limit", "0"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=log,
                             start_new_session=True)
     with open(f"{sdir}/pid", "w") as f:
         f.write(str(proc.pid))
@@ -57,6 +58,7 @@ def start(binary, work, specs):
             sys.exit("lexorra-server exited: see " + f"{sdir}/log")
         time.sleep(0.01)
     port = int(open(port_file).read())
+    socket_port = int(open(port_file + "-ws").read())  # written before the HTTP port
     basic = "Basic " + base64.b64encode((KEY + ":").encode()).decode()
     for spec in specs:
         name, stars, *avatar = spec.split(":")
@@ -64,7 +66,7 @@ def start(binary, work, specs):
         bearer = "Bearer " + token
         call(port, "PUT", "/v1/account", {"avatar_url": avatar[0] if avatar else "avatar_1"}, bearer)
         call(port, "POST", "/v1/leaderboard/global", {"score": int(stars)}, bearer)
-    point_game(work, port)
+    point_game(work, port, socket_port)
 
 
 def stop(work):

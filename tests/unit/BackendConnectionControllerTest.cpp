@@ -18,11 +18,9 @@ class BackendConnection : public ShellScene {
 protected:
     void SetUp() override {
         ShellScene::SetUp();
-        server = std::make_unique<ServerProcess>(dir.path + "/server",
-                                                 std::vector<std::string>{"--server-key", kKey, "--log-level", "debug",
-                                                                          "--rate-limit", "0", "--auth-rate-limit", "0"});
+        StartServer();
         ASSERT_GT(server->port, 0) << server->Log();
-        UsePort(server->port);
+        UsePort(server->port, server->wsPort);
         BackendConnectionController::osDeviceIdentifier = [] { return std::string("unit-test-device"); };
         BackendConnectionController::utcNow = nullptr;
         backend = BackendConnectionController::Instance();
@@ -32,9 +30,27 @@ protected:
         BackendConnectionController::utcNow = nullptr;
         ShellScene::TearDown();
     }
-    static void UsePort(int port) {
+    // The server on free ports, or again on the ports it had, over the same data.
+    void StartServer(std::vector<std::string> extra = {}) {
+        std::vector<std::string> args = {"--server-key", kKey, "--log-level", "debug", "--rate-limit", "0",
+                                         "--auth-rate-limit", "0"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        server = std::make_unique<ServerProcess>(dir.path + "/server", args);
+    }
+    // Frames at about the pace of real time, for as long as the condition does not hold.
+    static bool RunRealtimeUntil(const std::function<bool()>& done, double seconds) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > until) return false;
+            Frame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(16));
+        }
+        return true;
+    }
+    static void UsePort(int port, int socketPort) {
         Config::LoadFromJson({{"developer", {{"developerMode", false}}},
-                              {"backend", {{"scheme", "http"}, {"host", "127.0.0.1"}, {"port", port}, {"serverKey", kKey}}}});
+                              {"backend", {{"scheme", "http"}, {"host", "127.0.0.1"}, {"port", port},
+                                           {"socketPort", socketPort}, {"serverKey", kKey}}}});
     }
     // Runs frames until the task completes (HTTP replies arrive in real time).
     template <class T>
@@ -46,7 +62,13 @@ protected:
         EXPECT_TRUE(task.IsCompleted());
         return task.Result();
     }
-    int Count(const std::string& path) const {
+    int Count(const std::string& text) const { return Count(server->Log(), text); }
+    static int Count(const std::string& log, const std::string& text) {
+        int n = 0;
+        for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+        return n;
+    }
+    int Requests(const std::string& path) const {
         std::string log = server->Log(), needle = "\"path\":\"" + path + "\"";
         int n = 0;
         for (size_t at = log.find(needle); at != std::string::npos; at = log.find(needle, at + 1)) ++n;
@@ -128,13 +150,13 @@ TEST_F(BackendConnection, StoredSessionIsRefreshedOnlyWhenItExpiresWithinADay) {
 
     BackendConnectionController::utcNow = [exp] { return exp - 30 * 3600; };
     EXPECT_EQ(Await(backend->Init("Alice")), gdbStatusCode::Success);
-    EXPECT_EQ(Count("/v1/auth/refresh"), 0);
-    EXPECT_EQ(Count("/v1/auth/custom"), 1);
+    EXPECT_EQ(Requests("/v1/auth/refresh"), 0);
+    EXPECT_EQ(Requests("/v1/auth/custom"), 1);
 
     BackendConnectionController::utcNow = [exp] { return exp - 10 * 3600; };
     EXPECT_EQ(Await(backend->Init("Alice")), gdbStatusCode::Success);
-    EXPECT_EQ(Count("/v1/auth/refresh"), 1);
-    EXPECT_EQ(Count("/v1/auth/custom"), 1);
+    EXPECT_EQ(Requests("/v1/auth/refresh"), 1);
+    EXPECT_EQ(Requests("/v1/auth/custom"), 1);
     EXPECT_EQ(*GlobalData::RefeshToken(), refresh) << "the stored refresh token stays";
 }
 
@@ -143,17 +165,17 @@ TEST_F(BackendConnection, RefreshRefusedFallsBackToCustomIdSignIn) {
     GlobalData::SetRefeshToken("not-a-refresh-token");
     BackendConnectionController::utcNow = [] { return std::int64_t{4102444800}; };  // every session looks stale
     EXPECT_EQ(Await(backend->Init("Alice")), gdbStatusCode::Success);
-    EXPECT_EQ(Count("/v1/auth/refresh"), 1);
-    EXPECT_EQ(Count("/v1/auth/custom"), 2);
+    EXPECT_EQ(Requests("/v1/auth/refresh"), 1);
+    EXPECT_EQ(Requests("/v1/auth/custom"), 2);
     EXPECT_NE(*GlobalData::RefeshToken(), "not-a-refresh-token");
 }
 
 TEST_F(BackendConnection, ServerDown) {
     ASSERT_EQ(Await(backend->Init("Alice")), gdbStatusCode::Success);
     const std::string token = *GlobalData::AuthToken();
-    const int port = server->port;
+    const int port = server->port, socketPort = server->wsPort;
     server->Stop();
-    UsePort(port);
+    UsePort(port, socketPort);
     EXPECT_EQ(Await(backend->WriteToLeaderboard()), gdbStatusCode::Error);
     // A session that needs refreshing cannot be: a network failure, and the tokens are kept.
     BackendConnectionController::utcNow = [] { return std::int64_t{4102444800}; };
@@ -162,6 +184,70 @@ TEST_F(BackendConnection, ServerDown) {
     // A first sign-in without network is an error.
     GlobalData::Prefs().DeleteKey("auth_token");
     EXPECT_EQ(Await(backend->Init("Alice")), gdbStatusCode::Error);
+}
+
+TEST_F(BackendConnection, SocketOpensAfterSignInReconnectsAfterARestartAndClosesOnQuit) {
+    ASSERT_EQ(Await(backend->Init("Alice")), gdbStatusCode::Success);
+    ASSERT_TRUE(backend->socket && backend->socket->IsOpen());
+    EXPECT_EQ(Count("\"socket connected\""), 1);
+    EXPECT_EQ(Await(backend->Init("Alice")), gdbStatusCode::Success);
+    EXPECT_EQ(backend->socket->Attempts(), 1) << "an open socket is kept across sign-ins";
+
+    // The server restarts on the same ports: the socket drops, and comes back by itself.
+    const std::string port = std::to_string(server->port), wsPort = std::to_string(server->wsPort);
+    server->Stop();
+    ASSERT_TRUE(RunRealtimeUntil([&] { return !backend->socket->IsOpen(); }, 5));
+    RunFor(3);  // a retry or two against the stopped server
+    StartServer({"--listen", "127.0.0.1:" + port, "--ws-listen", "127.0.0.1:" + wsPort});
+    ASSERT_GT(server->port, 0) << server->Log();
+    ASSERT_TRUE(RunRealtimeUntil([&] { return backend->socket->IsOpen(); }, 40)) << "never reconnected";
+    EXPECT_GE(backend->socket->Attempts(), 3);
+    EXPECT_EQ(Count("\"socket connected\""), 1) << "on the restarted server";
+
+    // Quitting sends a close handshake.
+    Scene::Reset();
+    server->Stop();
+    EXPECT_NE(server->Log().find("\"code\":1001"), std::string::npos) << server->Log();
+}
+
+TEST_F(BackendConnection, SessionIsRenewedWithAFifthOfItsLifetimeLeft) {
+    StartServer({"--session-lifetime", "100"});
+    UsePort(server->port, server->wsPort);
+    ASSERT_EQ(Await(backend->Init("Alice")), gdbStatusCode::Success);
+    RunFor(79);
+    EXPECT_EQ(Requests("/v1/auth/refresh"), 0);
+    RunFor(1.5f);
+    EXPECT_TRUE(RunRealtimeUntil([&] { return Requests("/v1/auth/refresh") == 1 && Http::InFlight() == 0; }, 5));
+    EXPECT_TRUE(backend->socket->IsOpen()) << "renewing does not disturb the socket";
+}
+
+TEST_F(BackendConnection, SessionIsRenewedAheadOfExpiryAndTheSocketFollows) {
+    StartServer({"--session-lifetime", "2"});
+    UsePort(server->port, server->wsPort);
+    ASSERT_EQ(Await(backend->Init("Alice")), gdbStatusCode::Success);
+    const std::int64_t firstExpiry = backend->session->expireTime;
+    // Past the first token's expiry, in real time: renewed along the way, the socket is closed
+    // by the server when its token runs out and reopened with the renewed one.
+    ASSERT_TRUE(RunRealtimeUntil([&] { return Count("session expired") >= 1 && backend->socket->IsOpen() &&
+                                              Count("\"socket connected\"") >= 2; }, 15))
+        << server->Log();
+    EXPECT_GE(Requests("/v1/auth/refresh"), 1);
+    const BackendSession stored = BackendSession::Restore(*GlobalData::AuthToken(), *GlobalData::RefeshToken());
+    EXPECT_GT(stored.expireTime, firstExpiry) << "the renewed session was stored";
+    EXPECT_EQ(stored.authToken, backend->session->authToken);
+    EXPECT_EQ(Count(server->Log(), stored.authToken), 0) << "a token reached the log";
+}
+
+TEST_F(BackendConnection, ACallRefusedForAnExpiredTokenRenewsTheSessionAndGoesThrough) {
+    StartServer({"--session-lifetime", "1"});
+    UsePort(server->port, server->wsPort);
+    ASSERT_EQ(Await(backend->Init("Alice")), gdbStatusCode::Success);
+    const int refreshes = Requests("/v1/auth/refresh");
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));  // no frames: no timer renews it
+    GlobalData::SetPlayerTotalNumberOfStars(12);
+    EXPECT_EQ(Await(backend->WriteToLeaderboard()), gdbStatusCode::Success);
+    EXPECT_EQ(Requests("/v1/auth/refresh"), refreshes + 1);
+    EXPECT_EQ(Count("\"path\":\"/v1/leaderboard/global\",\"remote\":\"127.0.0.1\",\"status\":401"), 1) << server->Log();
 }
 
 }  // namespace

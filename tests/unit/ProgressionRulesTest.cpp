@@ -186,7 +186,7 @@ TEST_F(ProgressionRules, DailyCountdownFromTheStoredDay) {
         double minutesLater;
         const char* expect;
     } cases[] = {
-        {90, "22:30"}, {0, "0:0"}, {24 * 60 - 1, "0:1"}, {18 * 60 + 53, "5:7"},
+        {90, "22:30"}, {0, "23:59"}, {1.0 / 60, "23:59"}, {24 * 60 - 1, "0:1"}, {18 * 60 + 53, "5:7"},
         {24 * 60, "0:0"}, {30 * 60, "-6:0"}, {30 * 60 + 30, "-6:-30"}, {-3 * 60, "3:0"},  // a day or more: hours within a day
     };
     G::SetDC_LastChallengeDay(G::DateTimeToText(day));

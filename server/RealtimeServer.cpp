@@ -1,0 +1,315 @@
+// The realtime socket's listener (Boost.Beast). Kept to this one file: Beast is slow to compile.
+#include "RealtimeServer.h"
+
+#include "ServerLog.h"
+#include "auth/TokenSigner.h"
+
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace lx::server {
+
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+namespace net = boost::asio;
+using tcp = net::ip::tcp;
+using nlohmann::json;
+
+namespace {
+
+constexpr auto kHandshakeTimeout = std::chrono::seconds(10);
+constexpr unsigned kHeaderLimit = 8 * 1024;
+
+std::string UrlDecode(std::string_view s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '%' && i + 2 < s.size() && std::isxdigit(static_cast<unsigned char>(s[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(s[i + 2]))) {
+            out += static_cast<char>(std::stoi(std::string(s.substr(i + 1, 2)), nullptr, 16));
+            i += 2;
+        } else out += s[i] == '+' ? ' ' : s[i];
+    }
+    return out;
+}
+
+// One query parameter's decoded value (browsers cannot set headers on a WebSocket).
+std::string QueryValue(std::string_view query, std::string_view name) {
+    while (!query.empty()) {
+        const size_t amp = query.find('&');
+        std::string_view pair = query.substr(0, amp);
+        const size_t eq = pair.find('=');
+        if (pair.substr(0, eq) == name) return eq == std::string_view::npos ? "" : UrlDecode(pair.substr(eq + 1));
+        if (amp == std::string_view::npos) break;
+        query.remove_prefix(amp + 1);
+    }
+    return "";
+}
+
+}  // namespace
+
+class Session;
+
+struct RealtimeServer::Impl {
+    RealtimeOptions options;
+    const TokenSigner& signer;
+    // Declared before the io_context: sessions still queued in it deregister while it dies.
+    std::mutex mutex;
+    std::condition_variable drained;
+    std::map<Session*, std::weak_ptr<Session>> sessions;
+    std::atomic<bool> stopping{false};
+    net::io_context ioc;
+    tcp::acceptor acceptor{ioc};
+    net::steady_timer acceptRetry{ioc};
+    std::vector<std::thread> threads;
+
+    Impl(RealtimeOptions o, const TokenSigner& s) : options(std::move(o)), signer(s) {}
+    void Accept();
+};
+
+class Session : public std::enable_shared_from_this<Session> {
+public:
+    Session(RealtimeServer::Impl& server, tcp::socket socket) : _server(server), _ws(std::move(socket)) {
+        beast::error_code ec;
+        auto ep = _ws.next_layer().socket().remote_endpoint(ec);
+        if (!ec) _remote = ep.address().to_string();
+        std::lock_guard<std::mutex> lock(_server.mutex);
+        _overLimit = _server.sessions.size() >= static_cast<size_t>(_server.options.maxConnections);
+    }
+    ~Session() {
+        std::lock_guard<std::mutex> lock(_server.mutex);
+        _server.sessions.erase(this);
+        _server.drained.notify_all();
+    }
+    void Run() {
+        {
+            std::lock_guard<std::mutex> lock(_server.mutex);
+            _server.sessions[this] = weak_from_this();
+        }
+        net::dispatch(_ws.get_executor(), [self = shared_from_this()] { self->ReadRequest(); });
+    }
+    // On the session's strand: a going-away close for an open socket, a plain close otherwise.
+    void Shutdown() {
+        if (_open) {
+            if (_closing) return;
+            _closing = true;
+            _ws.async_close({websocket::close_code::going_away, "server shutting down"}, [self = shared_from_this()](beast::error_code) {});
+        } else if (!_upgrading) {
+            beast::error_code ec;
+            _ws.next_layer().socket().close(ec);
+        }  // mid-upgrade: OnAccept sees the server stopping and closes with going-away
+        _expiry.cancel();
+    }
+    net::any_io_executor Executor() { return _ws.get_executor(); }
+
+private:
+    void ReadRequest() {
+        if (_server.stopping) return;
+        _ws.next_layer().expires_after(kHandshakeTimeout);
+        _parser.emplace();
+        _parser->header_limit(kHeaderLimit);
+        http::async_read(_ws.next_layer(), _buffer, *_parser,
+                         [self = shared_from_this()](beast::error_code ec, size_t) { self->OnRequest(ec); });
+    }
+
+    void OnRequest(beast::error_code ec) {
+        if (ec) return;  // a peer that left or sent no valid request in time
+        const auto& req = _parser->get();
+        const std::string_view target(req.target().data(), req.target().size());
+        const size_t q = target.find('?');
+        const std::string_view path = target.substr(0, q);
+        const std::string_view query = q == std::string_view::npos ? std::string_view() : target.substr(q + 1);
+        // The query is never logged: a browser's token travels there.
+        if (path != "/v1/ws") return Refuse(http::status::not_found, "not_found", "Not found.");
+        if (!websocket::is_upgrade(req))
+            return Refuse(http::status::upgrade_required, "upgrade_required", "A WebSocket upgrade is required.");
+        if (_overLimit) return Refuse(http::status::service_unavailable, "unavailable", "Too many connections.");
+        std::string token;
+        const auto auth = req[http::field::authorization];
+        if (auth.starts_with("Bearer ")) token = std::string(auth.substr(7));
+        else if (auth.empty()) token = QueryValue(query, "token");
+        if (token.empty()) return Refuse(http::status::unauthorized, "unauthenticated", "Auth token missing.");
+        auto claims = _server.signer.Verify(token, "session");
+        if (!claims) return Refuse(http::status::unauthorized, "unauthenticated", "Auth token invalid or expired.");
+        _userId = claims->userId;
+        _expiresAt = claims->expiresAt;
+
+        _ws.next_layer().expires_never();
+        websocket::stream_base::timeout t{};
+        t.handshake_timeout = kHandshakeTimeout;
+        t.idle_timeout = std::chrono::seconds(_server.options.idleTimeoutSeconds);
+        t.keep_alive_pings = true;
+        _ws.set_option(t);
+        _ws.read_message_max(_server.options.maxMessageBytes);
+        _ws.set_option(websocket::stream_base::decorator(
+            [](websocket::response_type& res) { res.set(http::field::server, "lexorra-server"); }));
+        _upgrading = true;
+        _ws.async_accept(req, [self = shared_from_this()](beast::error_code ec) { self->OnAccept(ec); });
+    }
+
+    void Refuse(http::status status, const char* code, const char* message) {
+        if (status == http::status::unauthorized || status == http::status::service_unavailable)
+            LogInfo("socket refused", {{"status", static_cast<int>(status)}, {"remote", _remote}});
+        auto res = std::make_shared<http::response<http::string_body>>(status, _parser->get().version());
+        res->set(http::field::server, "lexorra-server");
+        res->set(http::field::content_type, "application/json");
+        if (status == http::status::upgrade_required) {
+            res->set(http::field::upgrade, "websocket");
+            res->set(http::field::connection, "Upgrade");
+        }
+        res->keep_alive(false);
+        res->body() = json{{"error", {{"code", code}, {"message", message}}}}.dump();
+        res->prepare_payload();
+        http::async_write(_ws.next_layer(), *res, [self = shared_from_this(), res](beast::error_code, size_t) {
+            beast::error_code ec;
+            self->_ws.next_layer().socket().shutdown(tcp::socket::shutdown_send, ec);
+        });
+    }
+
+    void OnAccept(beast::error_code ec) {
+        if (ec) return;
+        _open = true;
+        _since = std::chrono::steady_clock::now();
+        LogInfo("socket connected", {{"user", _userId}, {"remote", _remote}});
+        if (_server.stopping) return Shutdown();
+        // The token authenticates the connection for as long as it is valid, no longer.
+        const auto left = std::chrono::seconds(std::max<std::int64_t>(0, _expiresAt - TokenSigner::Now()));
+        _expiry.expires_after(left);
+        _expiry.async_wait([self = shared_from_this()](beast::error_code ec) {
+            if (ec || !self->_open || self->_closing) return;
+            self->_closing = true;
+            self->_closeWhy = "session expired";
+            self->_ws.async_close({websocket::close_code::policy_error, "session expired"}, [self](beast::error_code) {});
+        });
+        Read();
+    }
+
+    void Read() {
+        _buffer.clear();
+        _ws.async_read(_buffer, [self = shared_from_this()](beast::error_code ec, size_t) {
+            if (ec) return self->OnClosed(ec);
+            self->Read();  // nothing is carried yet: data frames are dropped
+        });
+    }
+
+    void OnClosed(beast::error_code ec) {
+        _open = false;
+        _expiry.cancel();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - _since).count();
+        json fields = {{"user", _userId}, {"seconds", std::round(seconds * 10) / 10}};
+        if (ec == websocket::error::closed) {
+            fields["code"] = _ws.reason().code;
+            if (!_ws.reason().reason.empty()) fields["reason"] = std::string(_ws.reason().reason.c_str());
+        } else if (ec == beast::error::timeout) {
+            fields["why"] = "idle timeout";
+        } else {
+            fields["why"] = ec.message();
+        }
+        if (!_closeWhy.empty()) fields["why"] = _closeWhy;
+        LogInfo("socket closed", fields);
+    }
+
+    RealtimeServer::Impl& _server;
+    websocket::stream<beast::tcp_stream> _ws;
+    beast::flat_buffer _buffer;
+    std::optional<http::request_parser<http::empty_body>> _parser;
+    net::steady_timer _expiry{_ws.get_executor()};
+    std::string _remote, _userId, _closeWhy;
+    std::int64_t _expiresAt = 0;
+    std::chrono::steady_clock::time_point _since;
+    bool _open = false, _upgrading = false, _closing = false, _overLimit = false;
+};
+
+void RealtimeServer::Impl::Accept() {
+    acceptor.async_accept(net::make_strand(ioc), [this](beast::error_code ec, tcp::socket socket) {
+        if (stopping) return;
+        if (ec) {
+            // Out of descriptors and the like: try again shortly rather than spin.
+            LogWarn("socket accept failed", {{"error", ec.message()}});
+            acceptRetry.expires_after(std::chrono::milliseconds(100));
+            acceptRetry.async_wait([this](beast::error_code e) {
+                if (!e && !stopping) Accept();
+            });
+            return;
+        }
+        std::make_shared<Session>(*this, std::move(socket))->Run();
+        Accept();
+    });
+}
+
+RealtimeServer::RealtimeServer(RealtimeOptions options, const TokenSigner& signer)
+    : _impl(std::make_unique<Impl>(std::move(options), signer)) {}
+
+RealtimeServer::~RealtimeServer() { Stop(0); }
+
+int RealtimeServer::Bind() {
+    beast::error_code ec;
+    tcp::endpoint ep;
+    auto address = net::ip::make_address(_impl->options.host, ec);
+    if (!ec) ep = tcp::endpoint(address, static_cast<unsigned short>(_impl->options.port));
+    else {  // a host name, as --listen takes one too
+        tcp::resolver resolver(_impl->ioc);
+        auto found = resolver.resolve(_impl->options.host, std::to_string(_impl->options.port), ec);
+        if (ec || found.empty()) return -1;
+        ep = found.begin()->endpoint();
+    }
+    auto& a = _impl->acceptor;
+    a.open(ep.protocol(), ec);
+    if (!ec) a.set_option(net::socket_base::reuse_address(true), ec);
+    if (!ec) a.bind(ep, ec);
+    if (!ec) a.listen(net::socket_base::max_listen_connections, ec);
+    if (ec) return -1;
+    return a.local_endpoint().port();
+}
+
+void RealtimeServer::Start() {
+    _impl->Accept();
+    // Sockets mostly sit idle: two threads serve many thousands.
+    for (int i = 0; i < 2; ++i) _impl->threads.emplace_back([this] { _impl->ioc.run(); });
+}
+
+void RealtimeServer::Stop(double graceSeconds) {
+    Impl& s = *_impl;
+    if (s.stopping.exchange(true)) return;
+    net::post(s.ioc, [&s] {
+        beast::error_code ec;
+        s.acceptor.close(ec);
+        s.acceptRetry.cancel();
+    });
+    std::vector<std::shared_ptr<Session>> live;
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        for (auto& [raw, weak] : s.sessions)
+            if (auto p = weak.lock()) live.push_back(std::move(p));
+    }
+    for (auto& p : live) net::post(p->Executor(), [p] { p->Shutdown(); });
+    const size_t closing = live.size();
+    live.clear();
+    if (!s.threads.empty()) {
+        std::unique_lock<std::mutex> lock(s.mutex);
+        s.drained.wait_for(lock, std::chrono::duration<double>(graceSeconds), [&s] { return s.sessions.empty(); });
+        if (closing) LogInfo("sockets closed for shutdown", {{"count", closing}, {"left", s.sessions.size()}});
+    }
+    s.ioc.stop();
+    for (auto& t : s.threads) t.join();
+    s.threads.clear();
+}
+
+size_t RealtimeServer::Connections() const {
+    std::lock_guard<std::mutex> lock(_impl->mutex);
+    return _impl->sessions.size();
+}
+
+}  // namespace lx::server

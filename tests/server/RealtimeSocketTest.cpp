@@ -1,0 +1,204 @@
+// The realtime socket over a real loopback WebSocket (Beast as the client).
+#include "ServerProcess.h"
+#include "auth/TokenSigner.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
+
+using namespace lx::server;
+using namespace lx::server::test;
+namespace beast = boost::beast;
+namespace websocket = beast::websocket;
+namespace net = boost::asio;
+using tcp = net::ip::tcp;
+
+namespace {
+
+const std::string kKey = "socketkey1";
+const std::string kSigningKey = "fedcba9876543210fedcba9876543210-socket";
+
+struct Client {
+    net::io_context ioc;
+    websocket::stream<tcp::socket> ws{ioc};
+    websocket::response_type response;
+    bool ponged = false;
+
+    // Opens the socket; returns the HTTP status of a refused upgrade (101 when it opened).
+    int Open(int port, const std::string& target, const std::string& bearer) {
+        ws.next_layer().connect({net::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)});
+        if (!bearer.empty())
+            ws.set_option(websocket::stream_base::decorator(
+                [bearer](websocket::request_type& req) { req.set(beast::http::field::authorization, "Bearer " + bearer); }));
+        // The asynchronous handshake keeps the refusal's response (the blocking one drops it).
+        response.result(0);
+        ws.async_handshake(response, "127.0.0.1", target, [](beast::error_code) {});
+        ioc.run();
+        ioc.restart();
+        return static_cast<int>(response.result_int());
+    }
+    // Pings, and closes once the pong is in; returns whether it came.
+    bool PingThenClose() {
+        beast::flat_buffer buffer;
+        ws.control_callback([this](websocket::frame_type kind, beast::string_view) {
+            if (kind != websocket::frame_type::pong || ponged) return;
+            ponged = true;
+            ws.async_close({websocket::close_code::normal, "bye"}, [](beast::error_code) {});
+        });
+        ws.async_ping({}, [](beast::error_code) {});
+        ws.async_read(buffer, [](beast::error_code, size_t) {});
+        ioc.run_for(std::chrono::seconds(5));
+        ioc.restart();
+        return ponged;
+    }
+    // Reads until the socket ends; returns the error (websocket::error::closed after a close frame).
+    beast::error_code ReadUntilClosed(double timeoutSeconds) {
+        struct timeval tv{static_cast<time_t>(timeoutSeconds), static_cast<suseconds_t>((timeoutSeconds - int(timeoutSeconds)) * 1e6)};
+        setsockopt(ws.next_layer().native_handle(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        beast::flat_buffer buffer;
+        beast::error_code ec;
+        while (!ec) ws.read(buffer, ec);
+        return ec;
+    }
+};
+
+class RealtimeSocket : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = std::filesystem::temp_directory_path() /
+              ("lexorra-socket-test-" + std::to_string(getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dir);
+    }
+    void TearDown() override {
+        server.reset();
+        std::filesystem::remove_all(dir);
+    }
+    void Start(std::vector<std::string> extra = {}) {
+        std::vector<std::string> args = {"--server-key", kKey, "--rate-limit", "0", "--auth-rate-limit", "0"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        server = std::make_unique<ServerProcess>(dir, args, std::vector<std::string>{"LEXORRA_SIGNING_KEY=" + kSigningKey});
+        ASSERT_GT(server->port, 0) << server->Log();
+        ASSERT_GT(server->wsPort, 0) << server->Log();
+        ASSERT_NE(server->wsPort, server->port);
+        ApiClient api(server->port, kKey);
+        token = api.SignIn("socket-device-1", "Sam");
+        ASSERT_FALSE(token.empty());
+        userId = api.Get("/v1/account", token).body["user"]["id"];
+    }
+    std::string dir, token, userId;
+    std::unique_ptr<ServerProcess> server;
+};
+
+TEST_F(RealtimeSocket, SessionTokenOpensItPingIsAnsweredAndCloseIsClean) {
+    Start();
+    Client c;
+    ASSERT_EQ(c.Open(server->wsPort, "/v1/ws", token), 101);
+    EXPECT_TRUE(c.PingThenClose());
+    EXPECT_FALSE(c.ws.is_open());
+    EXPECT_EQ(c.ws.reason().code, websocket::close_code::normal) << "the server echoes the close";
+
+    // Data frames are dropped (nothing is carried yet) and the socket stays; an oversized one closes it.
+    Client talker;
+    ASSERT_EQ(talker.Open(server->wsPort, "/v1/ws", token), 101);
+    talker.ws.write(net::buffer(std::string("hello")));
+    EXPECT_TRUE(talker.PingThenClose()) << "still open after a data frame";
+    Client big;
+    ASSERT_EQ(big.Open(server->wsPort, "/v1/ws", token), 101);
+    big.ws.write(net::buffer(std::string(5000, 'x')));
+    EXPECT_EQ(big.ReadUntilClosed(5), websocket::error::closed);
+    EXPECT_EQ(big.ws.reason().code, websocket::close_code::too_big);
+
+    // A browser cannot set headers: the token may come as a query parameter instead.
+    Client browser;
+    ASSERT_EQ(browser.Open(server->wsPort, "/v1/ws?lang=en&token=" + token, ""), 101);
+    browser.ws.close(websocket::close_code::normal);
+    server->Stop();
+    const std::string log = server->Log();
+    EXPECT_NE(log.find("\"socket connected\""), std::string::npos) << log;
+    EXPECT_NE(log.find(userId), std::string::npos);
+    EXPECT_EQ(log.find(token.substr(token.rfind('.'))), std::string::npos) << "a token reached the log";
+}
+
+TEST_F(RealtimeSocket, RefusedBeforeTheUpgrade) {
+    Start({"--ws-max-connections", "2"});
+    ApiClient api(server->port, kKey);
+    const std::string refresh = api.Auth({{"id", "socket-device-1"}}).body["refresh_token"];
+    const TokenSigner ours(kSigningKey), forger("another-signing-key-of-32-characters!");
+    struct Case {
+        const char* what;
+        std::string target, bearer;
+        int status;
+    };
+    const std::vector<Case> cases = {
+        {"missing", "/v1/ws", "", 401},
+        {"forged", "/v1/ws", forger.Issue(userId, "session", 3600), 401},
+        {"expired", "/v1/ws", ours.Issue(userId, "session", -5), 401},
+        {"refresh token", "/v1/ws", refresh, 401},
+        {"garbage", "/v1/ws", "x.y.z", 401},
+        {"forged in the query", "/v1/ws?token=" + forger.Issue(userId, "session", 3600), "", 401},
+        {"wrong path", "/v1/other", token, 404},
+    };
+    for (const auto& c : cases) {
+        Client client;
+        EXPECT_EQ(client.Open(server->wsPort, c.target, c.bearer), c.status) << c.what;
+        EXPECT_NE(client.response.body().find("\"error\""), std::string::npos) << c.what;
+    }
+    httplib::Client plain("127.0.0.1", server->wsPort);
+    auto r = plain.Get("/v1/ws", {{"Authorization", "Bearer " + token}});
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 426) << "a plain GET is told to upgrade";
+
+    // The connection limit: two open, the third refused, a place freed by a close.
+    Client a, b, c;
+    ASSERT_EQ(a.Open(server->wsPort, "/v1/ws", token), 101);
+    ASSERT_EQ(b.Open(server->wsPort, "/v1/ws", token), 101);
+    EXPECT_EQ(c.Open(server->wsPort, "/v1/ws", token), 503);
+    a.ws.close(websocket::close_code::normal);
+    int reopened = 0;
+    for (int i = 0; i < 100 && reopened != 101; ++i) {
+        if (i) std::this_thread::sleep_for(std::chrono::milliseconds(10));  // the server may not have seen the close yet
+        reopened = std::make_unique<Client>()->Open(server->wsPort, "/v1/ws", token);
+    }
+    EXPECT_EQ(reopened, 101);
+}
+
+TEST_F(RealtimeSocket, SilentClientIsDroppedAfterTheIdleTimeout) {
+    Start({"--ws-idle-timeout", "1"});
+    Client c;
+    ASSERT_EQ(c.Open(server->wsPort, "/v1/ws", token), 101);
+    // Not reading means its pings go unanswered; the server gives up after a second.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1600));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(c.ReadUntilClosed(5));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_NE(server->Log().find("idle timeout"), std::string::npos) << server->Log();
+}
+
+TEST_F(RealtimeSocket, ClosedWhenItsSessionExpires) {
+    Start();
+    Client c;
+    ASSERT_EQ(c.Open(server->wsPort, "/v1/ws", TokenSigner(kSigningKey).Issue(userId, "session", 1)), 101);
+    EXPECT_EQ(c.ReadUntilClosed(5), websocket::error::closed);
+    EXPECT_EQ(c.ws.reason().code, websocket::close_code::policy_error);
+    EXPECT_EQ(std::string(c.ws.reason().reason.c_str()), "session expired");
+}
+
+TEST_F(RealtimeSocket, ShutdownClosesEveryClientAndExitsCleanly) {
+    Start();
+    Client a, b;
+    ASSERT_EQ(a.Open(server->wsPort, "/v1/ws", token), 101);
+    ASSERT_EQ(b.Open(server->wsPort, "/v1/ws", token), 101);
+    std::thread reader([&] { EXPECT_EQ(b.ReadUntilClosed(5), websocket::error::closed); });
+    kill(server->Pid(), SIGTERM);
+    EXPECT_EQ(a.ReadUntilClosed(5), websocket::error::closed);
+    EXPECT_EQ(a.ws.reason().code, websocket::close_code::going_away);
+    reader.join();
+    EXPECT_EQ(b.ws.reason().code, websocket::close_code::going_away);
+    EXPECT_EQ(server->Stop(), 0);
+}
+
+}  // namespace
