@@ -256,9 +256,15 @@ RealtimeServer::~RealtimeServer() { Stop(0); }
 
 int RealtimeServer::Bind() {
     beast::error_code ec;
-    auto address = net::ip::make_address(_impl->options.host == "localhost" ? "127.0.0.1" : _impl->options.host, ec);
-    if (ec) return -1;
-    tcp::endpoint ep(address, static_cast<unsigned short>(_impl->options.port));
+    tcp::endpoint ep;
+    auto address = net::ip::make_address(_impl->options.host, ec);
+    if (!ec) ep = tcp::endpoint(address, static_cast<unsigned short>(_impl->options.port));
+    else {  // a host name, as --listen takes one too
+        tcp::resolver resolver(_impl->ioc);
+        auto found = resolver.resolve(_impl->options.host, std::to_string(_impl->options.port), ec);
+        if (ec || found.empty()) return -1;
+        ep = found.begin()->endpoint();
+    }
     auto& a = _impl->acceptor;
     a.open(ep.protocol(), ec);
     if (!ec) a.set_option(net::socket_base::reuse_address(true), ec);

@@ -248,8 +248,7 @@ void BackendConnectionController::ConnectAndGetAccount(const std::string& userna
                 SignInWithCustomId(username, task);
                 return;
             }
-            LogInfo() << "backend: socket connect failed: " << error;
-            task.Complete(gdbStatusCode::Error);
+            task.Complete(gdbStatusCode::Error);  // the socket has logged why
             return;
         }
         GetAccount(username, task, mayReauthenticate);

@@ -101,6 +101,17 @@ TEST_F(RealtimeSocket, SessionTokenOpensItPingIsAnsweredAndCloseIsClean) {
     EXPECT_FALSE(c.ws.is_open());
     EXPECT_EQ(c.ws.reason().code, websocket::close_code::normal) << "the server echoes the close";
 
+    // Data frames are dropped (nothing is carried yet) and the socket stays; an oversized one closes it.
+    Client talker;
+    ASSERT_EQ(talker.Open(server->wsPort, "/v1/ws", token), 101);
+    talker.ws.write(net::buffer(std::string("hello")));
+    EXPECT_TRUE(talker.PingThenClose()) << "still open after a data frame";
+    Client big;
+    ASSERT_EQ(big.Open(server->wsPort, "/v1/ws", token), 101);
+    big.ws.write(net::buffer(std::string(5000, 'x')));
+    EXPECT_EQ(big.ReadUntilClosed(5), websocket::error::closed);
+    EXPECT_EQ(big.ws.reason().code, websocket::close_code::too_big);
+
     // A browser cannot set headers: the token may come as a query parameter instead.
     Client browser;
     ASSERT_EQ(browser.Open(server->wsPort, "/v1/ws?lang=en&token=" + token, ""), 101);

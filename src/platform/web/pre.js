@@ -7,9 +7,11 @@ Module['arguments'] = (Module['arguments'] || []).concat(['--config', '/web-conf
 Module['preRun'] = Module['preRun'] || [];
 Module['preRun'].push(function () {
   var secure = location.protocol === 'https:';
+  var port = Number(location.port) || (secure ? 443 : 80);
+  // The realtime socket too: the page's server passes its upgrade on to the socket listener.
   FS.writeFile('/web-config.json', JSON.stringify({ backend: {
     scheme: secure ? 'https' : 'http', host: location.hostname || '127.0.0.1',
-    port: Number(location.port) || (secure ? 443 : 80) } }));
+    port: port, socketPort: port } }));
   FS.mkdir('/libsdl');  // SDL's per-user folder in the browser
   FS.mount(IDBFS, {}, '/libsdl');
   addRunDependency('lexorra-saves');
