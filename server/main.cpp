@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fstream>
 #include <pthread.h>
+#include <sys/resource.h>
 #include <thread>
 
 using namespace lx::server;
@@ -25,6 +26,14 @@ int main(int argc, char** argv) {
     if (auto err = options.ResolveSecrets()) {
         LogError("cannot start", {{"error", *err}});
         return 1;
+    }
+
+    // Every realtime socket holds a descriptor: take all the system allows (the soft limit is
+    // often 1024).
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &files);
     }
 
     // Signals are taken by one thread only, which then stops the listener gracefully.

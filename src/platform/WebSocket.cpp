@@ -121,7 +121,7 @@ public:
             self->Abort();
         });
         _resolver.async_resolve(_target.host, _target.port, [self](beast::error_code ec, tcp::resolver::results_type r) {
-            if (ec) return self->Fail(ec);
+            if (ec || self->_aborted) return self->Fail(ec);
             beast::get_lowest_layer(self->_ws).async_connect(r, [self](beast::error_code ec, const tcp::endpoint&) {
                 self->OnConnected(ec);
             });
@@ -146,7 +146,7 @@ public:
 
 private:
     void OnConnected(beast::error_code ec) {
-        if (ec) return Fail(ec);
+        if (ec || _aborted) return Fail(ec);
         _reachedPeer = true;
         websocket::stream_base::timeout t{};
         t.handshake_timeout = Span(_options.connectTimeoutSeconds);
@@ -165,6 +165,7 @@ private:
     }
 
     void OnHandshake(beast::error_code ec) {
+        if (!ec && _aborted) return Fail(ec);  // cancelled as it opened
         if (ec) {
             if (ec == websocket::error::upgrade_declined) {
                 WebSocketClose c;
@@ -207,7 +208,9 @@ private:
         _ws.async_close(why, [](beast::error_code) {});  // the pending read reports the end
     }
 
+    // Sticky: a step that had already completed when this ran starts nothing further.
     void Abort() {
+        _aborted = true;
         beast::error_code ignored;
         _resolver.cancel();
         beast::get_lowest_layer(_ws).socket().close(ignored);
@@ -241,7 +244,7 @@ private:
     std::string _closeReason;
     // I/O-thread state.
     bool _open = false, _closing = false, _closeRequested = false, _finished = false, _timedOut = false,
-         _reachedPeer = false;
+         _reachedPeer = false, _aborted = false;
     std::mutex _mutex;
     std::condition_variable _done;
     bool _finishedForWaiters = false;
