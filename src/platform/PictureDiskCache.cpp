@@ -1,6 +1,7 @@
 #include "platform/PictureDiskCache.h"
 
 #include <SDL.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "platform/Fonts.h"
@@ -30,6 +32,7 @@ std::mutex g_mutex;
 std::string g_dir;
 std::atomic<double> g_minMs{2.0};
 std::atomic<int> g_hits{0};
+std::atomic<unsigned> g_temps{0};
 
 uint64_t Fnv1a(const void* data, size_t n, uint64_t h = 1469598103934665603ull) {
     auto* p = static_cast<const unsigned char*>(data);
@@ -85,7 +88,7 @@ void PictureDiskCache::Enable(const std::string& dir) {
         if (stored != signature) {
             // Another build or other fonts: every stored picture may be wrong.
             for (auto& e : fs::directory_iterator(dir, ec))
-                if (e.path().extension() == ".lxp") fs::remove(e.path(), ec);
+                if (e.path().extension() == ".lxp" || e.path().extension() == ".tmp") fs::remove(e.path(), ec);
             std::ofstream out(sigFile, std::ios::binary | std::ios::trunc);
             out << signature;
             if (!out) LogDebug() << "pictures: cannot write the disk cache's signature in " << dir;
@@ -140,7 +143,8 @@ void PictureDiskCache::Store(const std::string& recipe, float scale, SDL_Surface
     // The fastest level: these files are read far more often than written.
     if (compress2(packed.data(), &size, static_cast<const Bytef*>(surface->pixels), raw, 1) != Z_OK) return;
     std::string path = EntryPath(dir, recipe, scale);
-    std::string temp = path + ".tmp";
+    // Its own temporary name: two runs on one folder may store the same picture at once.
+    std::string temp = path + "." + std::to_string(::getpid()) + "-" + std::to_string(++g_temps) + ".tmp";
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
         uint32_t header[3] = {uint32_t(surface->w), uint32_t(surface->h), uint32_t(size)};
