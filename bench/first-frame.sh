@@ -16,13 +16,13 @@ save=$(readlink -f "$build/lexorra-save")
 command -v Xvfb >/dev/null || { echo "first-frame: Xvfb is missing" >&2; exit 1; }
 
 work=$(mktemp -d)
-display=:$((90 + RANDOM % 100))
-taskset -c "$cpus" Xvfb "$display" -screen 0 1024x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+# Xvfb picks a free display itself and writes its number once it is ready.
+taskset -c "$cpus" Xvfb -displayfd 3 -screen 0 1024x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb=$!
 trap 'kill $xvfb 2>/dev/null || true; rm -rf "$work"' EXIT
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+display=:$(head -1 "$work/display")
 export DISPLAY=$display
-for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
-sleep 0.3
 
 # A returning player on level 12, so the play screen comes after the splash as usual.
 "$save" --data-dir "$work/save" set tutorials_completed 1 --int >/dev/null

@@ -37,8 +37,8 @@ if [ ${#need[@]} -gt 0 ]; then
 fi
 
 work=$(mktemp -d)
-display=:$((90 + RANDOM % 100))
-taskset -c "$cpus" Xvfb "$display" -screen 0 1024x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+# Xvfb picks a free display itself and writes its number once it is ready.
+taskset -c "$cpus" Xvfb -displayfd 3 -screen 0 1024x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb=$!
 pids=()
 cleanup() {
@@ -47,6 +47,8 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+display=:$(head -1 "$work/display")
 export DISPLAY=$display
 for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
 
@@ -59,6 +61,11 @@ anon_kib() { awk '/^Anonymous:/ {print $2}' "/proc/$1/smaps_rollup"; }
 # Prints "cpu% hwmMiB rssMiB heapMiB anonMiB" for a running pid.
 measure() {
   local pid=$1 c1 c2
+  if [ ! -d "/proc/$pid" ]; then
+    echo "idle-cpu: the program exited before the measurement; its log ends:" >&2
+    tail -5 "${log:-/dev/null}" >&2
+    exit 1
+  fi
   c1=$(cpu_ticks "$pid")
   sleep "$secs"
   c2=$(cpu_ticks "$pid")
@@ -76,7 +83,7 @@ fresh_save() {
   "$save" --data-dir "$dir" set Safe_Bulb_Counter 100 --protected --int >/dev/null
 }
 
-# Starts the game; sets $pid and $log.
+# Starts the game; sets $pid, $log and $t0.
 launch() {
   local renderer=$1 tag=$2
   local dir="$work/data-$tag-$renderer"
@@ -87,6 +94,7 @@ launch() {
   mkdir -p "$work/cache"
   ln -s "$work/cache" "$dir/cache"
   log="$work/log-$tag-$renderer.txt"
+  t0=$(date +%s%3N)  # exec time, for the start case
   SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy} taskset -c "$cpus" \
     "$game" --verbose --data-dir "$dir" --renderer "$renderer" >"$log" 2>&1 &
   pid=$!
@@ -120,7 +128,6 @@ done
 for r in $renderers; do
   times=()
   for i in 0 1 2 3 4 5 6 7; do
-    t0=$(date +%s%3N)
     launch "$r" start
     for _ in $(seq 100); do grep -q 'first frame drawn' "$log" && break; sleep 0.05; done
     t1=$(grep -o 'first frame drawn.*wall clock [0-9]*' "$log" | grep -o '[0-9]*$' | head -1)

@@ -47,3 +47,13 @@ foreach(cmd "${GAME};--data-dir;${WORK}/nodisplay" "bash;${SOURCE}/scripts/run")
     message(FATAL_ERROR "${cmd} without a display: exit ${rc}, said:\n${said}")
   endif()
 endforeach()
+
+# A window that cannot be made: one line and exit code 1, not an abort (the sound library is
+# still loading on its own thread then).
+set(ENV{SDL_VIDEODRIVER} offscreen)  # run directly: `cmake -E env` would report an abort as exit 1
+set(ENV{SDL_AUDIODRIVER} dummy)
+execute_process(COMMAND ${GAME} --data-dir ${WORK}/nowindow --window 100000x100000
+  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 20)
+if(NOT rc EQUAL 1 OR NOT err MATCHES "cannot create the window" OR err MATCHES "terminate")
+  message(FATAL_ERROR "an impossible window: exit ${rc}, said:\n${out}${err}")
+endif()

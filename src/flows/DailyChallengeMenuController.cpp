@@ -1,8 +1,11 @@
 #include "flows/DailyChallengeMenuController.h"
 
+#include <algorithm>
+
 #include "ads/AdManager.h"
 #include "platform/Button.h"
 #include "platform/ComponentRegistry.h"
+#include "platform/ExtensionMethods.h"
 #include "platform/Input.h"
 #include "platform/Layout.h"
 #include "platform/LayoutProps.h"
@@ -74,6 +77,15 @@ void DailyChallengeMenuController::Show() {
 void DailyChallengeMenuController::OnEnable() {
     UIBaseBox::OnEnable();
     _bulbCounterText->SetText(GlobalData::BulbCounter());
+}
+
+void DailyChallengeMenuController::RefreshDays() {
+    // Next frame, outside the countdown that asked: every day cell and bonus slot re-reads the day.
+    ExtensionMethods::WaitAndDo(GetNode(), 0, [this] {
+        EnableDisableTimeRemainingText(false, "");
+        _dcMenuPanelRectTransform->SetActive(false);
+        _dcMenuPanelRectTransform->SetActive(true);
+    });
 }
 
 void DailyChallengeMenuController::EnableDisableTimeRemainingText(bool state, const std::string& timeRemaining) {
@@ -168,8 +180,16 @@ void DailyChallengeMenuButtonsController::Init() {
 
 Routine DailyChallengeMenuButtonsController::Countdown() {
     for (;;) {
+        const double left = GlobalData::SecondsToNextDailyChallengeDay();
+        if (left <= 0) {
+            // The next day opened while the calendar is shown: move to it as a start-up would and
+            // redraw the days, rather than counting on below zero until the game is restarted.
+            if (auto* ui = UIManager::Instance()) ui->ShowDailyChallenge();
+            if (auto* screen = DailyChallengeMenuController::Instance()) screen->RefreshDays();
+            co_return;
+        }
         UpdateTimeLeft();
-        co_await Wait(60);
+        co_await Wait(std::min(60.0, left));
     }
 }
 

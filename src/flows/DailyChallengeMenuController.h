@@ -20,6 +20,7 @@ public:
     static void Register();  // this and the two cell component types
 
     void Show() override;
+    void RefreshDays();
     void EnableDisableTimeRemainingText(bool state, const std::string& timeRemaining);
     // The bulb flight of a bonus: `pos` is where the bulbs start, `parentObj` holds them.
     void IncrementBulbs(Vec2 pos, Node* parentObj, bool rewardedAd);

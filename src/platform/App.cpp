@@ -221,6 +221,7 @@ void App::Frame() {
         _sleptFor = 0;
     }
     Time::Advance(dt);
+    Tweens::StartFrame();
     PumpEvents();
     if (_automation && !_automation->Step()) {
         if (_automation->Failed()) {
@@ -303,6 +304,7 @@ void App::UpdatePhase() {
 
 void App::StepVirtualFrame(float dt) {
     Time::Advance(dt);
+    Tweens::StartFrame();
     UpdatePhase();
     EventSystem::EndFrame();
 }

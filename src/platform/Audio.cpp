@@ -42,7 +42,15 @@ Mixer g_mix;
 bool g_mixBound = false;
 #if defined(__linux__) && !defined(__EMSCRIPTEN__)
 SharedLibrary g_mixLibrary("libSDL2_mixer-2.0.so.0");
-std::thread g_mixLoader;
+// Joined at exit too: a run that ends before the device opens (a window that cannot be made)
+// must not leave a joinable thread behind, which would abort the process.
+struct Loader {
+    std::thread thread;
+    bool joinable() const { return thread.joinable(); }
+    void join() { thread.join(); }
+    ~Loader() { if (thread.joinable()) thread.join(); }
+};
+Loader g_mixLoader;
 #endif
 
 bool BindMixer() {
@@ -116,7 +124,7 @@ bool Audio::Init() {
     if (_open || _pending) return true;
     _pending = true;
 #if defined(__linux__) && !defined(__EMSCRIPTEN__)
-    g_mixLoader = std::thread([] { g_mixBound = BindMixer(); });
+    g_mixLoader.thread = std::thread([] { g_mixBound = BindMixer(); });
 #else
     g_mixBound = BindMixer();
 #endif

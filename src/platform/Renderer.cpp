@@ -196,13 +196,17 @@ Vec2 Renderer::CanvasToWindow(Vec2 cp) const {
 void Renderer::Clear() {
     if (!_renderer) return;
     SDL_RenderSetClipRect(_renderer, nullptr);
-    SetDrawColor(_renderer, letterboxColor);
-    SDL_RenderClear(_renderer);
     // Whole pixels so the canvas edge is the same on every backend.
     SDL_Rect canvas{int(std::lround(_offX)), int(std::lround(_offY)), int(std::lround(kDesignWidth * _scale)),
                     int(std::lround(kDesignHeight * _scale))};
-    SetDrawColor(_renderer, canvasColor);
-    SDL_RenderFillRect(_renderer, &canvas);
+    // A window of the canvas's shape has no letterbox: one fill, not two, of the whole output.
+    const bool letterboxed = canvas.x > 0 || canvas.y > 0 || canvas.w < _outW || canvas.h < _outH;
+    SetDrawColor(_renderer, letterboxed ? letterboxColor : canvasColor);
+    SDL_RenderClear(_renderer);
+    if (letterboxed) {
+        SetDrawColor(_renderer, canvasColor);
+        SDL_RenderFillRect(_renderer, &canvas);
+    }
     SDL_RenderSetClipRect(_renderer, &canvas);
 }
 

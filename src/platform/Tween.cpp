@@ -272,7 +272,12 @@ void Tweens::Tick(float scaledDt, float unscaledDt) {
     for (size_t i = 0; i < count && i < _tweens.size(); ++i) {
         TweenPtr t = _tweens[i];  // keeps it alive through its callbacks
         if (!t->_active || t->_inSequence) continue;
-        t->Advance(t->_independent ? unscaledDt : scaledDt);
+        float dt = t->_independent ? unscaledDt : scaledDt;
+        if (t->_birth > _freshAfter) {
+            t->_birth = 0;  // once
+            dt = std::min(dt, kFirstStep);
+        }
+        t->Advance(dt);
     }
     _ticking = false;
     Compact();
@@ -310,6 +315,7 @@ void Tweens::KillAll(bool complete) {
     for (auto& t : list)
         if (Live(t)) t->Kill(complete);
     Compact();
+    _freshAfter = UINT64_MAX;  // until the frame loop starts its next frame
 }
 
 int Tweens::PlayingCount() {

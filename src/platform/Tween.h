@@ -97,6 +97,7 @@ protected:
     bool _valuesRead = false, _started = false, _completed = false;
     bool _active = true, _playing = true, _inSequence = false;
     bool _hasLife = false;
+    uint64_t _birth = 0;  // order in which the manager got it (Tweens::StartFrame)
     std::string _id;
     void* _target = nullptr;
     std::weak_ptr<void> _life;
@@ -126,7 +127,16 @@ public:
     static void Seed(uint32_t seed);
     static float RandomRange(float lo, float hi);  // uniform, reproducible across platforms
     // Hands a tween built outside Tween::To (custom tween types) to the manager.
-    static void Add(const TweenPtr& t) { _tweens.push_back(t); }
+    static void Add(const TweenPtr& t) {
+        t->_birth = ++_born;
+        _tweens.push_back(t);
+    }
+    // The frame loop calls this as each frame starts. A tween made during the frame (by a tap,
+    // an update or a routine) then moves at most one 60 Hz frame on its first tick: the time
+    // the loop slept before the frame is not its time, and would otherwise jump a bounce started
+    // after a 3 s sleep straight to its end.
+    static void StartFrame() { _freshAfter = _born; }
+    static constexpr float kFirstStep = 1.0f / 60.0f;
 
 private:
     friend class Tween;
@@ -135,6 +145,8 @@ private:
     static bool Live(const TweenPtr& t);
     static inline std::vector<TweenPtr> _tweens;
     static inline bool _ticking = false;
+    static inline uint64_t _born = 0;  // tweens handed to the manager so far
+    static inline uint64_t _freshAfter = UINT64_MAX;  // those born later are this frame's
     static inline std::mt19937 _rng{20261223u};
 };
 

@@ -1,11 +1,13 @@
 #include "shell/MainMenuController.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "platform/App.h"
 #include "platform/Button.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/Ease.h"
+#include "platform/ExtensionMethods.h"
 #include "platform/Image.h"
 #include "platform/Input.h"
 #include "platform/Layout.h"
@@ -446,8 +448,16 @@ void MainMenuController::CheckDailyChallengePanels() {
 
 Routine MainMenuController::DailyCountdown() {
     for (;;) {
+        const double left = GlobalData::SecondsToNextDailyChallengeDay();
+        if (left <= 0) {
+            // The next day opened while the player looks at home: move to it as a start-up would
+            // and offer it, rather than counting on below zero until the game is restarted.
+            if (auto* ui = UIManager::Instance()) ui->ShowDailyChallenge();
+            ExtensionMethods::WaitAndDo(GetNode(), 0, [this] { CheckDailyChallengePanels(); });
+            co_return;
+        }
         UpdateTimeLeft();
-        co_await Wait(60);
+        co_await Wait(std::min(60.0, left));
     }
 }
 

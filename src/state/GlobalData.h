@@ -336,6 +336,9 @@ public:
     static bool GetDailyChallengeVideoRewardCompleted(int dayLevel);
     // "H:M" until 24 h after DC_LastChallengeDay, both without leading zeros.
     static std::string TimeToNextDailyChallenge();
+    // Seconds until the next day's puzzle opens (the start-up rule's DailyChallengeTotalHours after
+    // DC_LastChallengeDay); 0 or less once it is due, 0 without a readable day.
+    static double SecondsToNextDailyChallengeDay();
     static bool LoggedReachLevelEvent(int currentLevel);
     static void SetReachLevelEvent(int currentLevel);
     // The registry prefixes of a mode; empty when the mode keeps no such registry.

@@ -230,6 +230,12 @@ std::string GlobalData::TimeToNextDailyChallenge() {
     return std::to_string(hours) + ":" + std::to_string(minutes);
 }
 
+double GlobalData::SecondsToNextDailyChallengeDay() {
+    auto last = ParseDateTime(DC_LastChallengeDay());
+    if (!last) return 0;
+    return DailyChallengeTotalHours() * 3600.0 - double(WallClock::Now().seconds - last->seconds);
+}
+
 bool GlobalData::LoggedReachLevelEvent(int currentLevel) {
     return Prefs().HasKey("c_reach_level_" + std::to_string(currentLevel));
 }

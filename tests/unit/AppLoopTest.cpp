@@ -120,3 +120,28 @@ TEST(AppLoop, APostedResultWakesTheLoop) {
     EXPECT_TRUE(ran);
     SDL_Quit();
 }
+
+// After a long sleep the next frame's step is the time slept; an animation that the frame
+// itself starts (a routine's next beat, a tap's feedback) must still play from its start.
+TEST(AppLoop, ATweenStartedAfterASleepPlaysFromItsStart) {
+    RoutineRunner::Reset();
+    Tweens::KillAll();
+    float value = 0;
+    TweenPtr tween;
+    auto beat = [&]() -> Routine {
+        co_await Wait(3);
+        tween = Tween::To([&] { return value; }, [&](float v) { value = v; }, 1.f, 1.f)->SetEase(Ease::Linear);
+    };
+    RoutineRunner::Start(nullptr, beat());
+    Tween::To([] { return 0.f; }, [](float) {}, 1.f, 10.f);  // an older tween moves by the whole step
+    App::StepVirtualFrame(3.0f);  // the frame after a 3 s sleep
+    ASSERT_TRUE(tween);
+    EXPECT_GT(value, 0.f);
+    EXPECT_LE(value, 1.f / 60.f + 1e-4f) << "the slept time went to a tween that did not exist then";
+    App::RunVirtualSeconds(0.5);
+    EXPECT_NEAR(value, 0.5f + 1.f / 60.f, 0.02f);
+    App::RunVirtualSeconds(0.6);
+    EXPECT_FLOAT_EQ(value, 1.f);
+    Tweens::KillAll();
+    RoutineRunner::Reset();
+}

@@ -94,6 +94,20 @@ TEST_F(LevelEndControllerTest, ExtremeBarWithTwoStarsLightsTwoAndStops) {
     EXPECT_EQ(sprite(3), empty);
 }
 
+// The claim label is a tilted picture on the right of the video button: it turns about its own
+// middle, so at rest it sits across the button's middle instead of riding up over its top edge.
+TEST_F(LevelEndControllerTest, ClaimLabelSitsAcrossTheMiddleOfItsButton) {
+    ClearedFirstTime(M::Lexorra);
+    RunFor(0.3);  // shown, before the attention loop first turns it
+    Node* button = Find("GetBulbsFromAdButton");
+    Node* label = Find("_getBulbsButtonTextImage");
+    const Vec2 buttonMiddle = button->WorldMatrix().Apply(button->LocalRect().Center());
+    const Vec2 labelMiddle = label->WorldMatrix().Apply(label->LocalRect().Center());
+    const float scale = button->WorldMatrix().Apply({0, 1}).y - button->WorldMatrix().Apply({0, 0}).y;
+    EXPECT_NEAR((labelMiddle.y - buttonMiddle.y) / scale, 4, 2) << "the label's middle is off the button's";
+    EXPECT_TRUE(button->ContainsWorldPoint(labelMiddle));
+}
+
 TEST_F(LevelEndControllerTest, ClearRewardFlightCountsUpToTheBalance) {
     GlobalData::SetPlayerLexorraLevel("12");
     GlobalData::SetPlayerCurrentLexorraLevel("12");

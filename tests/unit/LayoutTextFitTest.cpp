@@ -16,7 +16,7 @@ using nlohmann::json;
 // Every screen's bulb balance sits in a small badge beside its "+" button. A player who has
 // saved up a five- or six-digit balance must still read it whole: it shrinks to its badge rather
 // than running under the button (the play screen and the level end showed "1234" of 12345).
-TEST(BalanceCounterFit, SixDigitsStayInsideTheBadgeOnEveryScreen) {
+TEST(LayoutTextFit, ASixDigitBalanceStaysInsideItsBadgeOnEveryScreen) {
     const fs::path dir = fs::path(LEXORRA_FIXTURES) / "../../assets/layouts";
     const std::set<std::string> names = {"_bulbCounter", "_bulbCounterText", "_bulbsCounterText", "bulbCounterText"};
     int counters = 0;
@@ -55,4 +55,42 @@ TEST(BalanceCounterFit, SixDigitsStayInsideTheBadgeOnEveryScreen) {
         visit(layout["root"], json::object());
     }
     EXPECT_GE(counters, 13);  // the screens with a balance badge were all read
+}
+
+// The leaderboard name field takes up to its character limit; the widest such name (all W) must
+// stay inside the field instead of spilling past its rounded ends.
+TEST(LayoutTextFit, TheLongestNameStaysInsideTheNameField) {
+    std::ifstream in(fs::path(LEXORRA_FIXTURES) / "../../assets/layouts/LeaderboardMenu.json");
+    const json layout = json::parse(in);
+    const json* field = nullptr;
+    std::function<void(const json&)> find = [&](const json& node) {
+        if (node.value("name", "") == "_InputField") field = &node;
+        if (node.contains("children"))
+            for (const auto& child : node["children"]) find(child);
+    };
+    find(layout["root"]);
+    ASSERT_NE(field, nullptr);
+    int limit = 0;
+    for (const auto& c : (*field)["components"])
+        if (c.value("type", "") == "InputField") limit = c.value("characterLimit", 0);
+    ASSERT_GT(limit, 0);
+    const Vec2 box{(*field)["size"][0].get<float>(), (*field)["size"][1].get<float>()};
+    for (const auto& child : (*field)["children"]) {
+        if (child.value("name", "") != "Text") continue;
+        const json& c = child["components"][0];
+        // the text stretches over the field less its side margins
+        Vec2 textBox = box;
+        if (child.contains("rect") && child["rect"].contains("sizeDelta"))
+            textBox.x += child["rect"]["sizeDelta"][0].get<float>();
+        TextLayout::Style st;
+        st.font = c.value("font", st.font);
+        st.fontSize = c.value("size", st.fontSize);
+        st.wrap = c.value("wrap", st.wrap);
+        st.autoShrink = c.value("autoShrink", st.autoShrink);
+        auto r = TextLayout::Layout(std::string(size_t(limit), 'W'), st, textBox, 1);
+        ASSERT_FALSE(r.lineWidths.empty());
+        EXPECT_LE(r.lineWidths[0], textBox.x) << limit << " letters take " << r.lineWidths[0] << " px in " << textBox.x;
+        return;
+    }
+    FAIL() << "the name field has no Text child";
 }

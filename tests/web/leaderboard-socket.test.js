@@ -1,0 +1,112 @@
+// The browser build against a live lexorra-server behind the page's origin (scripts/web-serve.py):
+// a named player opens the leaderboard from home, the game signs in, its realtime socket opens
+// through the page's origin, and leaving the page closes it. Needs the desktop build's server
+// and save tool (build/), which CI's desktop step makes first; skipped without them.
+const { test } = require('node:test');
+const assert = require('node:assert');
+const fs = require('node:fs');
+const net = require('node:net');
+const os = require('node:os');
+const path = require('node:path');
+const { execFileSync, spawn } = require('node:child_process');
+const { chromium } = require('playwright-core');
+
+const repo = path.join(__dirname, '../..');
+const root = process.env.LEXORRA_WEB_BUILD || path.join(repo, 'build-web');
+const build = process.env.LEXORRA_BUILD || path.join(repo, 'build');
+const serverBin = path.join(build, 'server/lexorra-server');
+const saveBin = path.join(build, 'lexorra-save');
+const chromiumPath = process.env.CHROMIUM || '/usr/lib/chromium/chromium';
+
+const freePort = () => new Promise((resolve) => {
+  const s = net.createServer().listen(0, '127.0.0.1', () => { const p = s.address().port; s.close(() => resolve(p)); });
+});
+async function waitFor(what, check, timeoutMs = 20000) {
+  const end = Date.now() + timeoutMs;
+  while (Date.now() < end) {
+    const v = await check();
+    if (v) return v;
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  assert.fail(`timed out waiting for ${what}`);
+}
+
+test('the browser game keeps its realtime socket through the page origin', { skip: !fs.existsSync(serverBin) || !fs.existsSync(saveBin) }, async (t) => {
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'lexorra-web-socket-'));
+  const children = [];
+  t.after(() => { for (const c of children) c.kill('SIGTERM'); fs.rmSync(work, { recursive: true, force: true }); });
+
+  // A named player past the leaderboard's unlock level, with today's daily challenge done.
+  const saveDir = path.join(work, 'save');
+  const today = new Date().toISOString().slice(0, 10);
+  for (const args of [['tutorials_completed', '1', '--int'], ['main_menu_tutorial_completed', '1', '--int'],
+    ['player_session_count', '4', '--int'], ['check_unlock_all_challenges', '1', '--int'],
+    ['levels_grand_total', '14', '--int'], ['Player_Current_Level_New', '15', '--protected', '--int'],
+    ['Player_Level_New', '15', '--protected', '--int'], ['leaderboard_tutorial_completed', '1', '--int'],
+    ['daily_challenge_level_completed_1', '1', '--int'], ['DC_LastChallengeDay', `${today}T00:00:00`],
+    ['username', 'Webby']]) {
+    execFileSync(saveBin, ['--data-dir', saveDir, 'set', ...args]);
+  }
+  const save = fs.readFileSync(path.join(saveDir, 'preferences.json'));
+
+  const key = JSON.parse(fs.readFileSync(path.join(repo, 'assets/config/lexorra.json'))).backend.serverKey;
+  const portFile = path.join(work, 'port');
+  const serverLog = path.join(work, 'server.log');
+  const server = spawn(serverBin, ['--listen', '127.0.0.1:0', '--data-dir', path.join(work, 'srv'), '--port-file', portFile,
+    '--ws-port-file', portFile + '-ws'], { env: { ...process.env, LEXORRA_SERVER_KEY: key }, stdio: ['ignore', 'ignore', fs.openSync(serverLog, 'w')] });
+  children.push(server);
+  await waitFor('the server', () => fs.existsSync(portFile));
+  const [port, wsPort] = [fs.readFileSync(portFile, 'utf8'), fs.readFileSync(portFile + '-ws', 'utf8')].map((s) => parseInt(s, 10));
+  const pagePort = await freePort();
+  const pageServer = spawn('python3', [path.join(repo, 'scripts/web-serve.py'), root, String(pagePort), String(port), String(wsPort)], { stdio: 'ignore' });
+  children.push(pageServer);
+  await waitFor('the page server', () => new Promise((r) => net.connect(pagePort, '127.0.0.1').on('connect', function () { this.end(); r(true); }).on('error', () => r(false))));
+  const log = () => fs.readFileSync(serverLog, 'utf8');
+
+  const browser = await chromium.launch({ executablePath: chromiumPath, args: ['--no-sandbox', '--disable-gpu', '--autoplay-policy=no-user-gesture-required'] });
+  t.after(() => browser.close().catch(() => {}));
+  const page = await (await browser.newContext({ viewport: { width: 540, height: 960 } })).newPage();
+  const started = () => page.evaluate(() => typeof Module !== 'undefined' && Module.calledRun === true);
+  const state = () => page.evaluate(() => JSON.parse(Module.ccall('lexorra_web_state', 'string', [], [])));
+  await page.goto(`http://127.0.0.1:${pagePort}/`);
+  // Replace the new player's save in IndexedDB and reload. The running game's own writes stop
+  // first, and one still in flight is let finish, so it cannot put the old save back.
+  const inject = () => page.evaluate(async (bytes) => {
+    Module.lexorraPersist = () => {};
+    await new Promise((resolve) => setTimeout(resolve, 700));
+    const find = (dir) => {
+      for (const n of FS.readdir(dir)) {
+        if (n === '.' || n === '..') continue;
+        const p = `${dir}/${n}`;
+        if (FS.isDir(FS.stat(p).mode)) { const f = find(p); if (f) return f; } else if (n === 'preferences.json') return p;
+      }
+      return null;
+    };
+    FS.writeFile(find('/libsdl'), new Uint8Array(bytes));
+    await new Promise((resolve) => FS.syncfs(false, resolve));
+  }, [...save]);
+  let home = false;
+  for (let attempt = 0; attempt < 3 && !home; ++attempt) {
+    await waitFor('the game', started);
+    await waitFor('a first screen', async () => (await state()).screen);
+    await inject();
+    await page.reload();
+    await waitFor('the game again', started);
+    home = await waitFor('a first screen', async () => (await state()).screen) === 'MainMenu';
+  }
+  assert.ok(home, 'the prepared save never reached the game');
+
+  const at = await page.evaluate(() => {
+    const r = JSON.parse(Module.ccall('lexorra_web_node', 'string', ['string'], ['LeaderboardButton']));
+    const box = Module.canvas.getBoundingClientRect();
+    return r && { x: box.left + r.x, y: box.top + r.y };
+  });
+  assert.ok(at, 'no leaderboard button on the home screen');
+  await page.mouse.click(at.x, at.y);
+  const s = await waitFor('the signed-in board', async () => { const s = await state(); return s.screen === 'LeaderboardMenu' && s.globals.BackendInitialized === true && s; });
+  assert.strictEqual(s.globals.Username, 'Webby');
+  await waitFor('the socket on the server', () => log().includes('"socket connected"'));
+
+  await browser.close();  // leaving the page closes the socket
+  await waitFor('the socket closed', () => log().includes('"socket closed"'));
+});
