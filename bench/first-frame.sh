@@ -46,17 +46,17 @@ for i in $(seq 0 "$runs"); do
   for _ in $(seq 200); do grep -q 'first frame drawn' "$log" && break; sleep 0.02; done
   kill "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
-  [ -d "$dir/cache" ] && { rm -rf "$work/cache"; cp -r "$dir/cache" "$work/cache"; }
+  if [ -d "$dir/cache" ]; then rm -rf "$work/cache"; cp -r "$dir/cache" "$work/cache"; fi
   [ "$i" = 0 ] && continue  # the first run warms the page cache and the picture cache
   for s in "${steps[@]}"; do
     t=$(grep -F "$s" "$log" | grep -o 'wall clock [0-9]*' | head -1 | grep -o '[0-9]*$' || true)
-    [ -n "$t" ] && echo "$s|$((t - t0))" >>"$work/all.txt"
+    if [ -n "$t" ]; then echo "$s|$((t - t0))" >>"$work/all.txt"; fi
   done
 done
 
 printf '%-20s %8s %14s  (%s runs, %s, cores %s)\n' step median spread "$runs" "$renderer" "$cpus"
 for s in "${steps[@]}"; do
-  grep -F "$s|" "$work/all.txt" | cut -d'|' -f2 | sort -n | awk -v s="$s" '
+  { grep -F "$s|" "$work/all.txt" || true; } | cut -d'|' -f2 | sort -n | awk -v s="$s" '
     {v[NR] = $1} END {
       if (NR == 0) { printf "%-20s %8s\n", s, "?"; exit }
       m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
