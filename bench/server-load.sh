@@ -3,6 +3,8 @@
 # database, starts one server on loopback and drives it with wrk (64 keep-alive connections):
 # score writes (signed-token check and JSON included), then top-20 reads.
 #   bash bench/server-load.sh [sqlite|postgres] [PLAYERS] [SECONDS]
+# Server, database and wrk share whatever cores it runs on: pin it to cores nothing else uses to
+# compare runs (taskset -c 10-14 bash bench/server-load.sh sqlite).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 kind=${1:-sqlite} players=${2:-1000000} seconds=${3:-10}
@@ -34,9 +36,15 @@ echo "== $kind, $players players"
 pid=$!
 for _ in $(seq 200); do [ -s "$work/port" ] && break; sleep 0.05; done
 port=$(cat "$work/port")
-echo "-- score writes (POST /v1/leaderboard/global)"
-wrk -t8 -c64 -d"${seconds}s" --latency -s bench/server/write.lua "http://127.0.0.1:$port" -- "$work/tokens" |
-  grep -E "Requests/sec|50%|99%|Non-2xx|Socket errors"
-echo "-- top-20 reads (GET /v1/leaderboard/global?limit=20)"
-wrk -t8 -c64 -d"${seconds}s" --latency -s bench/server/top20.lua "http://127.0.0.1:$port" -- "$work/tokens" |
-  grep -E "Requests/sec|50%|99%|Non-2xx|Socket errors"
+# The server's CPU time over a phase (user + system, in clock ticks) shows which side is the limit.
+cpu() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
+phase() {  # NAME SCRIPT
+  echo "-- $1"
+  local before; before=$(cpu)
+  wrk -t8 -c64 -d"${seconds}s" --latency -s "bench/server/$2" "http://127.0.0.1:$port" -- "$work/tokens" |
+    grep -E "Requests/sec|50%|99%|Non-2xx|Socket errors"
+  awk -v t="$(( $(cpu) - before ))" -v hz="$(getconf CLK_TCK)" -v s="$seconds" \
+    'BEGIN { printf "server CPU: %.1f cores\n", t / hz / s }'
+}
+phase "score writes (POST /v1/leaderboard/global)" write.lua
+phase "top-20 reads (GET /v1/leaderboard/global?limit=20)" top20.lua
