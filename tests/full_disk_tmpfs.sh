@@ -22,7 +22,7 @@ dd if=/dev/zero of="$WORK/data/filler" bs=4k 2>/dev/null || true
 cat > "$WORK/full.txt" <<'SCRIPT'
 wait 3
 expect _saveNoticeTitle PROGRESS IS NOT BEING SAVED
-expect _saveNoticeText The disk is full. Keep playing: the game tries again at the next save.
+expect _saveNoticeText The disk is full. Keep playing: the game keeps trying to save.
 tap HintButton
 wait 0.6
 expect-global BulbCounter 150
