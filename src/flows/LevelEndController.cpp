@@ -809,7 +809,7 @@ Routine LevelEndController::VideoBulbFlight(int amount) {
 Routine LevelEndController::ClaimAttentionLoop() {
     co_await Wait(0.75);
     for (;;) {
-        GetBulbsFromAdButtonScaleAnimation();
+        if (!UIManager::ScreenCovered()) GetBulbsFromAdButtonScaleAnimation();  // as the play screen's
         co_await Wait(2.5);
     }
 }

@@ -517,10 +517,9 @@ Routine MainGameController::InitLevel() {
 Routine MainGameController::AttentionLoop(float first, float every, bool claim) {
     co_await Wait(first);
     for (;;) {
-        // A popup over the board (hint, video offer, skip question) has the player's eye and
-        // hand: the buttons under it keep still and pick up their beat once it has gone.
-        UIManager* ui = UIManager::Instance();
-        if (!ui || !ui->HasOpenPopup()) {
+        // Under a popup (hint, video offer, skip question) the buttons keep still and pick up
+        // their beat once it has gone.
+        if (!UIManager::ScreenCovered()) {
             if (claim) ClaimButtonBounceAnimation();
             else ButtonBounceAnimation();
         }

@@ -51,6 +51,9 @@ public:
     static bool IsTopmostPopup(const UIPopup* popup) {
         return _instance ? _instance->TopmostPopup() == popup : true;
     }
+    // A popup covers the current screen: its attention animations skip their beats (the
+    // player can neither tap it nor is meant to look at it; docs/frame-loop.md).
+    static bool ScreenCovered() { return _instance && _instance->HasOpenPopup(); }
     // The current full screen's member name, or "" before the first.
     static std::string CurrentScreenName();
 
