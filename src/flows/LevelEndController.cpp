@@ -17,6 +17,7 @@
 #include "platform/LayoutProps.h"
 #include "platform/Log.h"
 #include "platform/Node.h"
+#include "platform/Scene.h"
 #include "platform/Sequence.h"
 #include "platform/Text.h"
 #include "platform/Tween.h"
@@ -647,6 +648,7 @@ void LevelEndController::Update() {
             _extremeLevelFillImage->SetFillAmount(f);
             int star = R::ExtremeStarToLight(f, _extremeLit);
             if (star >= 0) LightExtremeStar(star);
+            Scene::RequestUpdateIn(0);  // the fill moves every frame; the loop must not sleep
         } else {
             StarPulse(_extremeLevelTotalStarsEarnedImageTransform, 0, false, false);
             _starCounterAnimationCompleted = true;

@@ -83,6 +83,10 @@ TEST_F(LevelEndControllerTest, ExtremeBarWithTwoStarsLightsTwoAndStops) {
     RunFor(0.2);
     EXPECT_EQ(sprite(1), full);
     EXPECT_EQ(sprite(2), empty);
+    // The fill moves in Update, so it must keep the idle loop awake until it stops.
+    Scene::TakeUpdateRequest();
+    App::StepVirtualFrame();
+    EXPECT_EQ(Scene::TakeUpdateRequest(), 0.0);
     RunFor(0.7);  // the second at 0.415, after 1.66 s
     EXPECT_EQ(sprite(2), full);
     EXPECT_FALSE(screen->StarCounterAnimationCompleted());
@@ -92,6 +96,9 @@ TEST_F(LevelEndControllerTest, ExtremeBarWithTwoStarsLightsTwoAndStops) {
     RunFor(2);
     EXPECT_NEAR(screen->ExtremeFill(), 0.518f, 0.005f);
     EXPECT_EQ(sprite(3), empty);
+    Scene::TakeUpdateRequest();
+    App::StepVirtualFrame();
+    EXPECT_GT(Scene::TakeUpdateRequest(), 0.0);  // stopped: the loop may sleep again
 }
 
 // The claim label is a tilted picture on the right of the video button: it turns about its own
