@@ -147,23 +147,32 @@ TEST_F(RealtimeSocket, RefusedBeforeTheUpgrade) {
         EXPECT_EQ(client.Open(server->wsPort, c.target, c.bearer), c.status) << c.what;
         EXPECT_NE(client.response.body().find("\"error\""), std::string::npos) << c.what;
     }
-    httplib::Client plain("127.0.0.1", server->wsPort);
-    auto r = plain.Get("/v1/ws", {{"Authorization", "Bearer " + token}});
-    ASSERT_TRUE(r);
-    EXPECT_EQ(r->status, 426) << "a plain GET is told to upgrade";
-
-    // The connection limit: two open, the third refused, a place freed by a close.
-    Client a, b, c;
-    ASSERT_EQ(a.Open(server->wsPort, "/v1/ws", token), 101);
-    ASSERT_EQ(b.Open(server->wsPort, "/v1/ws", token), 101);
-    EXPECT_EQ(c.Open(server->wsPort, "/v1/ws", token), 503);
-    a.ws.close(websocket::close_code::normal);
-    int reopened = 0;
-    for (int i = 0; i < 100 && reopened != 101; ++i) {
-        if (i) std::this_thread::sleep_for(std::chrono::milliseconds(10));  // the server may not have seen the close yet
-        reopened = std::make_unique<Client>()->Open(server->wsPort, "/v1/ws", token);
+    {
+        httplib::Client plain("127.0.0.1", server->wsPort);
+        auto r = plain.Get("/v1/ws", {{"Authorization", "Bearer " + token}});
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, 426) << "a plain GET is told to upgrade";
     }
-    EXPECT_EQ(reopened, 101);
+
+    // The connection limit: two open, the third refused, a place freed by a close. Every
+    // connection counts until the server has seen it end, and under load it may not yet have
+    // seen the refused ones above end: opening waits (up to 2 s) for a place.
+    auto openWhenFree = [&]() {
+        std::unique_ptr<Client> client;
+        for (int i = 0; i < 200; ++i) {
+            if (i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            client = std::make_unique<Client>();
+            if (client->Open(server->wsPort, "/v1/ws", token) != 503) break;
+        }
+        return client;
+    };
+    auto a = openWhenFree(), b = openWhenFree();
+    ASSERT_EQ(a->response.result_int(), 101u);
+    ASSERT_EQ(b->response.result_int(), 101u);
+    Client c;
+    EXPECT_EQ(c.Open(server->wsPort, "/v1/ws", token), 503);
+    a->ws.close(websocket::close_code::normal);
+    EXPECT_EQ(openWhenFree()->response.result_int(), 101u);
 }
 
 TEST_F(RealtimeSocket, SilentClientIsDroppedAfterTheIdleTimeout) {
