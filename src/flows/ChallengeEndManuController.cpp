@@ -40,9 +40,7 @@ void ChallengeEndManuController::Awake() {
     _challengelEndText = Bind<Text>(root, "_challengelEndText");
     _collectChallengeRewardButton = Bind<Button>(root, "CollectChallengeRewardButton");
     _rewardPopupTransform = Bind<Node>(root, "_rewardPopupTransform");
-    auto on = [&](const char* name, void (ChallengeEndManuController::*fn)()) {
-        Bind<Button>(root, name)->onClick.AddListener([this, fn] { (this->*fn)(); });
-    };
+    auto on = [&](const char* name, void (ChallengeEndManuController::*fn)()) { return BindClick(root, name, this, fn); };
     on("CollectChallengeRewardButton", &ChallengeEndManuController::OnClick_CollectChallengeRewardButton);
     on("HomeButton", &ChallengeEndManuController::OnClick_HomeButton);
     on("SettingsButton", &ChallengeEndManuController::OnClick_SettingsButton);

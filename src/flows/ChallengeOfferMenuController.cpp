@@ -47,9 +47,7 @@ void ChallengeOfferMenuController::Awake() {
     _noThanksButtonTransform = Bind<Node>(root, "NoThanksButton");
     _noThanksGroup = Bind<CanvasGroup>(root, "NoThanksButton");
     _noThanksButton = Bind<Button>(root, "NoThanksButton");
-    auto on = [&](const char* name, void (ChallengeOfferMenuController::*fn)()) {
-        Bind<Button>(root, name)->onClick.AddListener([this, fn] { (this->*fn)(); });
-    };
+    auto on = [&](const char* name, void (ChallengeOfferMenuController::*fn)()) { return BindClick(root, name, this, fn); };
     on("PlayButton", &ChallengeOfferMenuController::OnClick_PlayButton);
     on("ContinueChallengeButton", &ChallengeOfferMenuController::OnClick_ContinueChallengeButton);
     on("NoThanksButton", &ChallengeOfferMenuController::OnClick_NoThanksButton);

@@ -52,9 +52,7 @@ void HardLevelsEndMenuController::Awake() {
     _rewardPopupTransform = Bind<Node>(root, "_rewardPopupTransform");
     _rewardPopupText = Bind<Text>(root, "_rewardPopupText");
     _collectHardLevelRewardButton = Bind<Button>(root, "ClaimBulbsFromAdButton");
-    auto on = [&](const char* name, void (HardLevelsEndMenuController::*fn)()) {
-        Bind<Button>(root, name)->onClick.AddListener([this, fn] { (this->*fn)(); });
-    };
+    auto on = [&](const char* name, void (HardLevelsEndMenuController::*fn)()) { return BindClick(root, name, this, fn); };
     on("ClaimBulbsFromAdButton", &HardLevelsEndMenuController::OnClick_ClaimBulbsFromAdButton);
     on("MoveToNextLevelButton", &HardLevelsEndMenuController::OnClick_MoveToNextLevelButton);
     on("HomeButton", &HardLevelsEndMenuController::OnClick_HomeButton);

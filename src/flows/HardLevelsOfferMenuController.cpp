@@ -38,9 +38,7 @@ void HardLevelsOfferMenuController::Awake() {
     _noThanksButtonTransform = Bind<Node>(root, "NoThanksButton");
     _noThanksButton = Bind<Button>(root, "NoThanksButton");
     _noThanksGroup = Bind<CanvasGroup>(root, "NoThanksButton");
-    auto on = [&](const char* name, void (HardLevelsOfferMenuController::*fn)()) {
-        Bind<Button>(root, name)->onClick.AddListener([this, fn] { (this->*fn)(); });
-    };
+    auto on = [&](const char* name, void (HardLevelsOfferMenuController::*fn)()) { return BindClick(root, name, this, fn); };
     on("PlayButton", &HardLevelsOfferMenuController::OnClick_PlayButton);
     on("NoThanksButton", &HardLevelsOfferMenuController::OnClick_NoThanksButton);
     on("HomeButton", &HardLevelsOfferMenuController::OnClick_HomeButton);

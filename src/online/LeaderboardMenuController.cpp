@@ -99,7 +99,7 @@ void LeaderboardMenuController::Awake() {
     _submitUsernameButtonHandImageGO = Bind<Node>(root, "_submitUsernameButtonHandImageGO");
     _avatarButton = Bind<Node>(root, "ChangeAvatarButton");
 
-    auto on = [&](const char* name, auto fn) { Bind<Button>(root, name)->onClick.AddListener([this, fn] { (this->*fn)(); }); };
+    auto on = [&](const char* name, void (LeaderboardMenuController::*fn)()) { return BindClick(root, name, this, fn); };
     on("ChangeAvatarButton", &LeaderboardMenuController::OnClick_ChangeAvatarButton);
     on("SaveCurrentAvatarButton", &LeaderboardMenuController::OnClick_SaveCurrentAvatarButton);
     on("CancelAvatarSelectionButton", &LeaderboardMenuController::OnClick_CancelAvatarSelectionButton);

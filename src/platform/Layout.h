@@ -5,6 +5,7 @@
 #include <type_traits>
 #include <typeinfo>
 
+#include "platform/Button.h"
 #include "platform/LayoutError.h"
 #include "platform/LayoutValues.h"
 #include "platform/Node.h"
@@ -45,6 +46,13 @@ template <class T> T* Bind(Node* root, const std::string& name) {
         if (auto* c = n->GetComponent<T>()) return c;
         Layout::MissingComponent(root, n, typeid(T).name());
     }
+}
+
+// A controller's button bound by node name to one of its member functions, which its clicks call.
+template <class C> Button* BindClick(Node* root, const std::string& name, C* self, void (C::*fn)()) {
+    Button* b = Bind<Button>(root, name);
+    b->onClick.AddListener([self, fn] { (self->*fn)(); });
+    return b;
 }
 
 }  // namespace lx

@@ -150,11 +150,7 @@ void MainGameController::Awake() {
         mainGameButtonsList.push_back(key);
     }
 
-    auto on = [&](const char* name, void (MainGameController::*fn)()) {
-        auto* b = Bind<Button>(root, name);
-        b->onClick.AddListener([this, fn] { (this->*fn)(); });
-        return b;
-    };
+    auto on = [&](const char* name, void (MainGameController::*fn)()) { return BindClick(root, name, this, fn); };
     screenButtons.clear();
     screenButtons.push_back(on("HintButton", &MainGameController::OnClick_HintButton));
     screenButtons.push_back(on("RevealeAnswer", &MainGameController::OnClick_RevealeAnswer));

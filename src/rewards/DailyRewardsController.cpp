@@ -150,9 +150,7 @@ void DailyRewardsController::Awake() {
     _finalRewardStars = Bind<Node>(root, "_finalRewardStars");
     _bulbIconTemplate = Bind<Node>(root, "_bulbIconTemplate");
 
-    auto on = [&](const char* name, void (DailyRewardsController::*fn)()) {
-        Bind<Button>(root, name)->onClick.AddListener([this, fn] { (this->*fn)(); });
-    };
+    auto on = [&](const char* name, void (DailyRewardsController::*fn)()) { return BindClick(root, name, this, fn); };
     on("CollectDailyRewardButton", &DailyRewardsController::OnClick_CollectDailyRewardButton);
     on("CollectDoubleRewardAdButton", &DailyRewardsController::OnClick_CollectDoubleRewardAdButton);
     on("BackButton", &DailyRewardsController::OnClick_BackButton);

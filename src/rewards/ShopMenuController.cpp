@@ -65,9 +65,7 @@ void ShopMenuController::Awake() {
     _shopMenuRectTransform = Bind<Node>(root, "_shopMenuRectTransform");
     _bulbIconTemplate = Bind<Node>(root, "_bulbIconTemplate");
     _bulbIconTemplate->SetActive(false);
-    auto on = [&](const char* name, void (ShopMenuController::*fn)()) {
-        Bind<Button>(root, name)->onClick.AddListener([this, fn] { (this->*fn)(); });
-    };
+    auto on = [&](const char* name, void (ShopMenuController::*fn)()) { return BindClick(root, name, this, fn); };
     on("RewardedAdButton", &ShopMenuController::OnClick_RewardedAdButton);
     on("TwitterButton", &ShopMenuController::OnClick_TwitterButton);
     on("InstagramButton", &ShopMenuController::OnClick_InstagramButton);

@@ -81,11 +81,7 @@ void SpinWheelController::Awake() {
     _podiumLightImage = Bind<Node>(root, "_podiumLightImage");
     _spinAdImageButton = Bind<Node>(root, "_spinAdImageButton");
     _spinButtonGlow = Bind<Node>(root, "_spinButtonGlow");
-    auto on = [&](const char* name, void (SpinWheelController::*fn)()) {
-        auto* b = Bind<Button>(root, name);
-        b->onClick.AddListener([this, fn] { (this->*fn)(); });
-        return b;
-    };
+    auto on = [&](const char* name, void (SpinWheelController::*fn)()) { return BindClick(root, name, this, fn); };
     for (auto [name, fn] : {std::pair{"SpinButton", &SpinWheelController::OnClick_SpinButton},
                             std::pair{"HomeButton", &SpinWheelController::OnClick_HomeButton},
                             std::pair{"SettingsButton", &SpinWheelController::OnClick_SettingsButton},
