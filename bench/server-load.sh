@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Load benchmark of lexorra-server: seeds PLAYERS players (default 1 000 000) straight into the
 # database, starts one server on loopback and drives it with wrk (64 keep-alive connections):
-# score writes (signed-token check and JSON included), then top-20 reads.
+# score writes with random scores (signed-token check and JSON included; most do not beat the
+# player's best once the run is under way), score raises (every write a new best, the costly
+# path), then top-20 reads. wrk's percentiles count the requests a stall held back, so one long
+# stall shows in p99.
 #   bash bench/server-load.sh [sqlite|postgres] [PLAYERS] [SECONDS]
 # Server, database and wrk share whatever cores it runs on: pin it to cores nothing else uses to
 # compare runs (taskset -c 10-14 bash bench/server-load.sh sqlite).
@@ -41,10 +44,11 @@ cpu() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
 phase() {  # NAME SCRIPT
   echo "-- $1"
   local before; before=$(cpu)
-  wrk -t8 -c64 -d"${seconds}s" --latency -s "bench/server/$2" "http://127.0.0.1:$port" -- "$work/tokens" |
+  wrk -t8 -c64 -d"${seconds}s" --latency -s "bench/server/$2" "http://127.0.0.1:$port" -- "$work/tokens" 8 |
     grep -E "Requests/sec|50%|99%|Non-2xx|Socket errors"
   awk -v t="$(( $(cpu) - before ))" -v hz="$(getconf CLK_TCK)" -v s="$seconds" \
     'BEGIN { printf "server CPU: %.1f cores\n", t / hz / s }'
 }
-phase "score writes (POST /v1/leaderboard/global)" write.lua
+phase "score writes, random scores (POST /v1/leaderboard/global)" write.lua
+phase "score raises, each a new best (POST /v1/leaderboard/global)" raise.lua
 phase "top-20 reads (GET /v1/leaderboard/global?limit=20)" top20.lua

@@ -1,5 +1,6 @@
 // Seeds a lexorra-server database with N players, each with a star total on "global", and writes
-// session tokens for a sample of them (signed with LEXORRA_SIGNING_KEY) for the load scripts.
+// session tokens for a sample of them (signed with LEXORRA_SIGNING_KEY) for the load scripts, each
+// line "TOKEN SCORE" with the player's seeded best.
 //   lexorra-seed-players DATABASE_URL N TOKENS_FILE [SAMPLE]
 #include "auth/TokenSigner.h"
 #include "storage/PostgresConnection.h"
@@ -57,8 +58,10 @@ int main(int argc, char** argv) {
             users += i ? ", (?, ?, ?, ?, NULL, 'avatar_1', ?, ?)" : "(?, ?, ?, ?, NULL, 'avatar_1', ?, ?)";
             up.insert(up.end(), {std::string(id), "bench-" + std::to_string(k), name, name, now / 1000000, now / 1000000});
             records += i ? ", ('global', ?, ?, 0, ?, ?, ?)" : "('global', ?, ?, 0, ?, ?, ?)";
-            rp.insert(rp.end(), {std::string(id), std::int64_t{stars(rng)}, -(now + k), now / 1000000, now / 1000000});
-            if (k % std::max(1L, n / sample) == 0) tokens << signer.Issue(id, "session", 7 * 24 * 3600) << "\n";
+            const std::int64_t score = stars(rng);
+            rp.insert(rp.end(), {std::string(id), score, -(now + k), now / 1000000, now / 1000000});
+            if (k % std::max(1L, n / sample) == 0)
+                tokens << signer.Issue(id, "session", 7 * 24 * 3600) << ' ' << score << "\n";
         }
         if (base % 100000 == 0) db->ExecScript("BEGIN");
         db->Query(users, up);

@@ -1,7 +1,7 @@
 -- Top-20 reads of "global", each as a different seeded player.
 local tokens = {}
 function init(args)
-  for line in io.lines(args[1]) do tokens[#tokens + 1] = line end
+  for line in io.lines(args[1]) do tokens[#tokens + 1] = line:match("^%S+") end
 end
 function request()
   return wrk.format("GET", "/v1/leaderboard/global?limit=20",

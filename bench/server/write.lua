@@ -1,7 +1,7 @@
 -- Score writes: a random seeded player raises (or keeps) their best on "global".
 local tokens = {}
 function init(args)
-  for line in io.lines(args[1]) do tokens[#tokens + 1] = line end
+  for line in io.lines(args[1]) do tokens[#tokens + 1] = line:match("^%S+") end
   math.randomseed(os.time() + tonumber(tostring({}):sub(8), 16))
 end
 function request()

@@ -1,13 +1,15 @@
 #include "storage/SqliteWriter.h"
 
-#include "storage/WaitWord.h"
-
 #include <pthread.h>
 #include <sqlite3.h>
 
+#include "storage/WaitWord.h"
+
 namespace lx::server {
 
-SqliteWriter::SqliteWriter(const std::string& path) : _db(path), _checkpointDb(path) {
+SqliteWriter::SqliteWriter(const std::string& path) : SqliteWriter(path, Limits{}) {}
+
+SqliteWriter::SqliteWriter(const std::string& path, Limits limits) : _limits(limits), _db(path), _checkpointDb(path) {
     // Kept modest on purpose: every commit walks the page cache, so a large one costs more than
     // the misses it saves (a miss is a copy from the memory map or the log).
     _db.ExecScript("PRAGMA cache_size=-16384");
@@ -30,6 +32,7 @@ SqliteWriter::~SqliteWriter() {
     }
     _wake.notify_all();
     _checkpointWake.notify_all();
+    _passDone.notify_all();
     _writer.join();
     _checkpointer.join();
 }
@@ -53,20 +56,41 @@ void SqliteWriter::Run(const Job& job) {
 
 int SqliteWriter::OnWalCommit(void* self, sqlite3*, const char*, int frames) {
     auto* w = static_cast<SqliteWriter*>(self);
-    if (frames >= kRestartFrames) {
-        // The checkpointer copies the log beside the writes, but the log starts over only once
-        // it is copied to its end, which a writer that never pauses never lets happen: copy the
-        // rest here, so the next transaction starts the log afresh and the file stays bounded.
-        // Busy (the checkpointer is in a pass): try again after the next commit.
-        sqlite3_wal_checkpoint_v2(w->_db.Handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-    } else if (frames >= kCheckpointFrames) {
-        {
-            std::lock_guard lock(w->_mutex);
-            w->_checkpointDue = true;
-        }
-        w->_checkpointWake.notify_one();
+    bool due = false;
+    {
+        std::lock_guard lock(w->_mutex);
+        if (frames < w->_logFrames) w->_backfilled = 0;  // the log started over
+        w->_logFrames = frames;
+        if (frames - w->_backfilled >= w->_limits.checkpointFrames && !w->_checkpointing)
+            due = w->_checkpointDue = true;
     }
+    if (due) w->_checkpointWake.notify_one();
     return SQLITE_OK;
+}
+
+void SqliteWriter::MaybeRestartLog() {
+    std::unique_lock lock(_mutex);
+    if (_logFrames < _limits.restartFrames) return;
+    const bool force = _logFrames >= _limits.forceRestartFrames;
+    if (force) _passDone.wait(lock, [&] { return !_checkpointing || _stopping; });
+    // A pass under way started before the last commit, so it cannot finish the log; a large gap
+    // would make the final pass long: ask for an ordinary pass and try again after it.
+    if (_checkpointing) return;
+    // A slow pass means the disk is slow to sync just now: the final pass would be slow too.
+    if (!force && (_logFrames - _backfilled > _limits.finalGapFrames || _lastPass > _limits.quickPass)) {
+        _checkpointDue = true;
+        lock.unlock();
+        _checkpointWake.notify_one();
+        return;
+    }
+    _finalPassWanted = true;
+    const std::uint64_t target = _passes + 1;
+    _checkpointWake.notify_one();
+    const auto done = [&] { return _passes >= target || _stopping; };
+    if (force)
+        _passDone.wait(lock, done);
+    else
+        _passDone.wait_for(lock, _limits.restartWait, done);
 }
 
 void SqliteWriter::WriteLoop() {
@@ -84,6 +108,8 @@ void SqliteWriter::WriteLoop() {
         batch.clear();
         _finished[number % 2].store(number, std::memory_order_release);
         WakeAllWaiting(_finished[number % 2]);
+        // After answering, so that a hold delays only the writes queued behind.
+        MaybeRestartLog();
     }
 }
 
@@ -139,16 +165,39 @@ void SqliteWriter::RunBatch(const std::vector<Pending*>& batch) {
     }
 }
 
+void SqliteWriter::SyncDatabaseFile() {
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(_checkpointDb.Handle(), "main", SQLITE_FCNTL_FILE_POINTER, &file) == SQLITE_OK && file &&
+        file->pMethods)
+        file->pMethods->xSync(file, SQLITE_SYNC_NORMAL);
+}
+
 void SqliteWriter::CheckpointLoop() {
+    std::unique_lock lock(_mutex);
     for (;;) {
-        {
-            std::unique_lock lock(_mutex);
-            _checkpointWake.wait(lock, [&] { return _stopping || _checkpointDue; });
-            if (_stopping) return;  // closing the last connection checkpoints
-            _checkpointDue = false;
-        }
+        _checkpointWake.wait(lock, [&] { return _stopping || _checkpointDue || _finalPassWanted; });
+        if (_stopping) return;                // closing the last connection checkpoints
+        const bool final = _finalPassWanted;  // the writer holds: this pass reaches the log's end
+        _checkpointDue = _finalPassWanted = false;
+        _checkpointing = true;
+        lock.unlock();
         // Passive: copies what it can beside the writer and the readers, and blocks neither.
-        sqlite3_wal_checkpoint_v2(_checkpointDb.Handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        int log = 0, copied = 0;
+        const auto start = std::chrono::steady_clock::now();
+        const int rc =
+            sqlite3_wal_checkpoint_v2(_checkpointDb.Handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &log, &copied);
+        // SQLite syncs the database file only in the pass that copies the log to its end, so
+        // that pass would sync everything copied since the last one: sync each pass's share now,
+        // and the pass the writer waits for has little left.
+        if (rc == SQLITE_OK && copied > 0 && !final) SyncDatabaseFile();
+        const auto took = std::chrono::steady_clock::now() - start;
+        lock.lock();
+        _checkpointing = false;
+        _lastPass = took;
+        // A log that started over while the pass ran reports frames of the old one.
+        if (rc == SQLITE_OK && log <= _logFrames) _backfilled = copied;
+        ++_passes;
+        _passDone.notify_all();
     }
 }
 

@@ -69,3 +69,44 @@ TEST_F(SqliteWriterTest, ConcurrentCallersAreAnsweredAfterTheirCommitAndFailAlon
 }
 
 }  // namespace
+
+// Writers that never pause still let the log start over, so the -wal file stays bounded: without
+// the writer's brief holds the log would only ever grow (these writes make some 12 000 frames).
+TEST(SqliteWriterLogTest, TheLogStartsOverUnderWritesThatNeverPause) {
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("lexorra-writer-log-" + std::to_string(getpid()) + ".db"))
+                                 .string();
+    auto clean = [&] {
+        for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path + suffix);
+    };
+    clean();
+    constexpr int kRows = 20000, kThreads = 8, kWritesEach = 1500;
+    SqliteConnection(path).ExecScript(
+        "CREATE TABLE t (id INTEGER PRIMARY KEY, n INTEGER NOT NULL, pad TEXT NOT NULL);"
+        "WITH RECURSIVE r(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM r WHERE i < 20000) "
+        "INSERT INTO t SELECT i, 0, printf('%.200c', 'x') FROM r");
+    SqliteWriter::Limits limits;
+    limits.checkpointFrames = 64;
+    limits.restartFrames = 256;
+    limits.finalGapFrames = 64;
+    limits.forceRestartFrames = 1024;
+    {
+        SqliteWriter writer(path, limits);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t)
+            threads.emplace_back([&, t] {
+                std::uint32_t x = 2654435761u * (t + 1);
+                for (int i = 0; i < kWritesEach; ++i) {
+                    x = x * 1664525u + 1013904223u;  // rows spread over the table: a page each
+                    const std::int64_t row = 1 + (x >> 8) % kRows;
+                    writer.Run([&](DbConnection& db) { db.Query("UPDATE t SET n = n + 1 WHERE id = ?", {row}); });
+                }
+            });
+        for (auto& t : threads) t.join();
+        // The file keeps its longest length; a frame is a 4 KB page and its 24-byte header.
+        const auto walBytes = std::filesystem::file_size(path + "-wal");
+        EXPECT_LE(walBytes, (limits.forceRestartFrames + 256) * std::uintmax_t{4096 + 24} + 32);
+    }
+    EXPECT_EQ(SqliteConnection(path).Query("SELECT SUM(n) FROM t")[0].Int(0), kThreads * kWritesEach);
+    clean();
+}
