@@ -45,7 +45,7 @@ phase() {  # NAME SCRIPT
   echo "-- $1"
   local before; before=$(cpu)
   wrk -t8 -c64 -d"${seconds}s" --latency -s "bench/server/$2" "http://127.0.0.1:$port" -- "$work/tokens" 8 |
-    grep -E "Requests/sec|50%|99%|Non-2xx|Socket errors"
+    grep -E "Requests/sec|^ +50%|^ +99%|Non-2xx|Socket errors"
   awk -v t="$(( $(cpu) - before ))" -v hz="$(getconf CLK_TCK)" -v s="$seconds" \
     'BEGIN { printf "server CPU: %.1f cores\n", t / hz / s }'
 }
