@@ -34,6 +34,18 @@ else
 fi
 echo "== $kind, $players players"
 "$BUILD/bench/lexorra-seed-players" "$url" "$players" "$work/tokens"
+# The seeding (and an earlier run's deleted files, which the disk discards) keeps the disk busy for
+# a while: the phases start once it has settled, or the figures measure the previous run.
+settle() {
+  sync
+  [ -r /proc/pressure/io ] || return 0
+  for _ in $(seq 120); do
+    awk '/^some/ { split($2, a, "="); exit !(a[2] < 1.0) }' /proc/pressure/io && return 0
+    sleep 0.5
+  done
+  echo "server-load: the disk is still busy; the figures may suffer" >&2
+}
+settle
 "$BUILD/server/lexorra-server" --listen 127.0.0.1:0 --port-file "$work/port" --data-dir "$work/data" \
   --database "$url" --server-key loadbench1 --rate-limit 0 --auth-rate-limit 0 --log-level warn &
 pid=$!
