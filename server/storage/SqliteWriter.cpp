@@ -11,7 +11,9 @@ SqliteWriter::SqliteWriter(const std::string& path) : SqliteWriter(path, Limits{
 
 SqliteWriter::SqliteWriter(const std::string& path, Limits limits) : _limits(limits), _db(path), _checkpointDb(path) {
     // Kept modest on purpose: every commit walks the page cache, so a large one costs more than
-    // the misses it saves (a miss is a copy from the memory map or the log).
+    // the misses it saves (a miss is a copy from the memory map or the log). Measured with the
+    // load bench: 64-512 MB lowered the stalls of a run of raises but cost a quarter of the
+    // throughput of random writes.
     _db.ExecScript("PRAGMA cache_size=-16384");
     // Replaces the automatic checkpoint, which would run inside a commit on this thread.
     sqlite3_wal_hook(_db.Handle(), &SqliteWriter::OnWalCommit, this);
