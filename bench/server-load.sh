@@ -6,8 +6,9 @@
 # path), then top-20 reads. wrk's percentiles count the requests a stall held back, so one long
 # stall shows in p99.
 #   bash bench/server-load.sh [sqlite|postgres] [PLAYERS] [SECONDS]
-# Server, database and wrk share whatever cores it runs on: pin it to cores nothing else uses to
-# compare runs (taskset -c 10-14 bash bench/server-load.sh sqlite).
+# SERVER_CPUS and WRK_CPUS (taskset lists) give the server and wrk cores of their own, as a server
+# machine and its clients would have; unset, they share whatever cores the script runs on. Pin to
+# cores nothing else uses to compare runs (SERVER_CPUS=0-9 WRK_CPUS=10-14 bash bench/server-load.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 kind=${1:-sqlite} players=${2:-1000000} seconds=${3:-10}
@@ -46,8 +47,17 @@ settle() {
   echo "server-load: the disk is still busy; the figures may suffer" >&2
 }
 settle
-"$BUILD/server/lexorra-server" --listen 127.0.0.1:0 --port-file "$work/port" --data-dir "$work/data" \
-  --database "$url" --server-key loadbench1 --rate-limit 0 --auth-rate-limit 0 --log-level warn &
+pin() {  # CPUS COMMAND…
+  local cpus=$1; shift
+  if [ -n "$cpus" ]; then taskset -c "$cpus" "$@"; else "$@"; fi
+}
+wrk_threads=$(pin "${WRK_CPUS:-}" nproc)
+[ "$wrk_threads" -gt 8 ] && wrk_threads=8
+echo "server on ${SERVER_CPUS:-any} cores, wrk on ${WRK_CPUS:-any} ($wrk_threads threads)"
+server=("$BUILD/server/lexorra-server" --listen 127.0.0.1:0 --port-file "$work/port" --data-dir "$work/data"
+  --database "$url" --server-key loadbench1 --rate-limit 0 --auth-rate-limit 0 --log-level warn)
+[ -n "${SERVER_CPUS:-}" ] && server=(taskset -c "$SERVER_CPUS" "${server[@]}")
+"${server[@]}" &
 pid=$!
 for _ in $(seq 200); do [ -s "$work/port" ] && break; sleep 0.05; done
 port=$(cat "$work/port")
@@ -56,7 +66,8 @@ cpu() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
 phase() {  # NAME SCRIPT
   echo "-- $1"
   local before; before=$(cpu)
-  wrk -t8 -c64 -d"${seconds}s" --latency -s "bench/server/$2" "http://127.0.0.1:$port" -- "$work/tokens" 8 |
+  pin "${WRK_CPUS:-}" wrk -t"$wrk_threads" -c64 -d"${seconds}s" --latency -s "bench/server/$2" \
+    "http://127.0.0.1:$port" -- "$work/tokens" "$wrk_threads" |
     grep -E "Requests/sec|^ +50%|^ +99%|Non-2xx|Socket errors"
   awk -v t="$(( $(cpu) - before ))" -v hz="$(getconf CLK_TCK)" -v s="$seconds" \
     'BEGIN { printf "server CPU: %.1f cores\n", t / hz / s }'

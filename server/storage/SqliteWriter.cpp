@@ -21,6 +21,10 @@ SqliteWriter::SqliteWriter(const std::string& path, Limits limits) : _limits(lim
         pthread_setname_np(pthread_self(), "lx-writer");
         WriteLoop();
     });
+    _answerer = std::thread([this] {
+        pthread_setname_np(pthread_self(), "lx-answer");
+        AnswerLoop();
+    });
     _checkpointer = std::thread([this] {
         pthread_setname_np(pthread_self(), "lx-checkpoint");
         CheckpointLoop();
@@ -37,6 +41,10 @@ SqliteWriter::~SqliteWriter() {
     _passDone.notify_all();
     _writer.join();
     _checkpointer.join();
+    _answerLast.store(true, std::memory_order_release);
+    _answered.fetch_add(1, std::memory_order_release);
+    WakeAllWaiting(_answered);
+    _answerer.join();
 }
 
 void SqliteWriter::Run(const Job& job) {
@@ -109,9 +117,28 @@ void SqliteWriter::WriteLoop() {
         RunBatch(batch);
         batch.clear();
         _finished[number % 2].store(number, std::memory_order_release);
-        WakeAllWaiting(_finished[number % 2]);
+        _answered.fetch_add(1, std::memory_order_release);
+        WakeAllWaiting(_answered);
         // After answering, so that a hold delays only the writes queued behind.
         MaybeRestartLog();
+    }
+}
+
+void SqliteWriter::AnswerLoop() {
+    std::uint32_t woken[2] = {0, ~0u};
+    for (;;) {
+        // Read before the round: a batch that finishes after it changes the word, so the wait
+        // below returns at once.
+        const auto round = _answered.load(std::memory_order_acquire);
+        const bool last = _answerLast.load(std::memory_order_acquire);
+        for (int parity = 0; parity < 2; ++parity) {
+            const auto finished = _finished[parity].load(std::memory_order_acquire);
+            if (finished == woken[parity]) continue;
+            woken[parity] = finished;
+            WakeAllWaiting(_finished[parity]);
+        }
+        if (last) return;
+        WaitWhileEqual(_answered, round);
     }
 }
 

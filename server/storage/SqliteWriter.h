@@ -30,6 +30,9 @@ namespace lx::server {
 // holds its next batch for at most restartWait while the checkpointer copies the rest; if that
 // pass is slow, the writer goes on and tries again after a later pass. Only a log past
 // forceRestartFrames makes the writer wait for as long as it takes, which bounds the -wal file.
+//
+// Waking a batch's callers costs the waker about as much as running their writes (one wake-up
+// each), so a third thread does it while the writer goes on with the next batch.
 class SqliteWriter {
 public:
     // A write: it may run several statements; its effects commit or fail together. It runs on
@@ -65,6 +68,7 @@ private:
     void RunBatch(const std::vector<Pending*>& batch);
     void MaybeRestartLog();
     void CheckpointLoop();
+    void AnswerLoop();
     void SyncDatabaseFile();
     static int OnWalCommit(void* self, struct sqlite3*, const char*, int frames);
 
@@ -78,6 +82,9 @@ private:
     // The last batch of each parity that finished: a batch's callers all wait on one word and
     // are woken together, while the callers queued for the next batch sleep on.
     std::atomic<std::uint32_t> _finished[2] = {0, ~0u};
+    // Bumped after each batch for the answering thread, which wakes the callers of _finished.
+    std::atomic<std::uint32_t> _answered{0};
+    std::atomic<bool> _answerLast{false};  // the writer has stopped: one more round, then end
     bool _stopping = false;
     // The checkpointer's state, under _mutex.
     bool _checkpointDue = false, _finalPassWanted = false, _checkpointing = false;
@@ -85,7 +92,7 @@ private:
     int _logFrames = 0;                               // frames in the log after the last commit
     int _backfilled = 0;                              // frames of the log copied to the database
     std::chrono::steady_clock::duration _lastPass{};  // how long the last pass took
-    std::thread _writer, _checkpointer;
+    std::thread _writer, _checkpointer, _answerer;
 };
 
 }  // namespace lx::server
