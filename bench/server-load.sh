@@ -17,6 +17,10 @@ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLEXORRA_BENCH=ON -D
 cmake --build "$BUILD" --target lexorra-server lexorra-seed-players >/dev/null
 command -v wrk >/dev/null || { echo "server-load: wrk is missing (scripts/deps installs it)" >&2; exit 1; }
 
+pin() {  # CPUS COMMAND…
+  local cpus=$1; shift
+  if [ -n "$cpus" ]; then taskset -c "$cpus" "$@"; else "$@"; fi
+}
 work=$(mktemp -d /tmp/lexorra-load.XXXXXX)
 pid=""
 cleanup() {
@@ -27,7 +31,8 @@ cleanup() {
 trap cleanup EXIT
 export LEXORRA_SIGNING_KEY=load-benchmark-signing-key-0123456789
 if [ "$kind" = postgres ]; then
-  bash tests/server/pg-cluster.sh start "$work/pg" >/dev/null
+  # The database runs on the server's cores: both are the server machine.
+  pin "${SERVER_CPUS:-}" bash tests/server/pg-cluster.sh start "$work/pg" >/dev/null
   url=$(cat "$work/pg/url")
   [ -n "$url" ] || { echo "server-load: no PostgreSQL binaries" >&2; exit 1; }
 else
@@ -47,13 +52,13 @@ settle() {
   echo "server-load: the disk is still busy; the figures may suffer" >&2
 }
 settle
-pin() {  # CPUS COMMAND…
-  local cpus=$1; shift
-  if [ -n "$cpus" ]; then taskset -c "$cpus" "$@"; else "$@"; fi
-}
 wrk_threads=$(pin "${WRK_CPUS:-}" nproc)
 [ "$wrk_threads" -gt 8 ] && wrk_threads=8
-echo "server on ${SERVER_CPUS:-any} cores, wrk on ${WRK_CPUS:-any} ($wrk_threads threads)"
+if [ -n "${SERVER_CPUS:-}${WRK_CPUS:-}" ]; then
+  echo "server on cores ${SERVER_CPUS:-any}, wrk on cores ${WRK_CPUS:-any} ($wrk_threads threads)"
+else
+  echo "server and wrk share $(nproc) cores (wrk: $wrk_threads threads)"
+fi
 server=("$BUILD/server/lexorra-server" --listen 127.0.0.1:0 --port-file "$work/port" --data-dir "$work/data"
   --database "$url" --server-key loadbench1 --rate-limit 0 --auth-rate-limit 0 --log-level warn)
 [ -n "${SERVER_CPUS:-}" ] && server=(taskset -c "$SERVER_CPUS" "${server[@]}")
