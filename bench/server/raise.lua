@@ -2,7 +2,9 @@
 -- so every one changes the record and moves it in the ranking (the costly path). Raises start above
 -- the 6000 of the random writes that run before. Each wrk thread owns its own share of the
 -- players, so its raises are the only ones they get.
--- Arguments: TOKENS_FILE THREADS (the same count as wrk's -t).
+-- Arguments: TOKENS_FILE THREADS (the same count as wrk's -t) [PAUSE_MS]: with a pause, each
+-- connection waits that long after an answer before its next write (players who think), which
+-- holds the rate below what the server can take, so latency is measured at that rate.
 local count, tokens, scores = 0, {}, {}
 function setup(thread)
   thread:set("id", count)
@@ -19,6 +21,10 @@ function init(args)
     k = k + 1
   end
   math.randomseed(os.time() + id)
+  pause = tonumber(args[3])
+end
+function delay()
+  return pause or 0
 end
 function request()
   local i = math.random(#tokens)
