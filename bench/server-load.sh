@@ -3,7 +3,7 @@
 # database, starts one server on loopback and drives it with wrk (64 keep-alive connections):
 # score writes with random scores (signed-token check and JSON included; most do not beat the
 # player's best once the run is under way), score raises (every write a new best, the costly
-# path; then again with a pause between a connection's writes), then top-20 reads. wrk's
+# path; then again with a pause between a connection's writes), top-20 reads and own ranks. wrk's
 # percentiles count the requests a stall held back, so one long stall shows in p99.
 #   bash bench/server-load.sh [sqlite|postgres] [PLAYERS] [SECONDS]
 # SERVER_CPUS and WRK_CPUS (taskset lists) give the server and wrk cores of their own, as a server
@@ -83,3 +83,4 @@ phase "score raises, each a new best (POST /v1/leaderboard/global)" raise.lua
 # after an answer show the latency at a rate a little below that.
 phase "score raises, each connection pausing 1 ms between them" raise.lua 1
 phase "top-20 reads (GET /v1/leaderboard/global?limit=20)" top20.lua
+phase "own ranks (GET /v1/leaderboard/global/around?limit=1)" around.lua

@@ -68,7 +68,12 @@ int main(int argc, char** argv) {
         db->Query(records, rp);
         if ((base + batch) % 100000 == 0 || base + batch >= n) db->ExecScript("COMMIT");
     }
-    if (pg) db->ExecScript("ANALYZE");
+    if (pg) {
+        // Each batch rewrote every score's count row, within transactions too long for the
+        // versions to be pruned: compact it as players arriving one at a time would leave it.
+        db->ExecScript("VACUUM FULL leaderboard_score_counts, leaderboard_band_counts");
+        db->ExecScript("ANALYZE");
+    }
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("seeded %ld players in %.1f s\n", n, s);
     return 0;

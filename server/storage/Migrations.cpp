@@ -2,10 +2,14 @@
 
 namespace lx::server {
 
-const std::vector<std::string>& Migrations() {
-    static const std::vector<std::string> list = {
+const std::string& Migration::For(DbKind kind) const {
+    return kind == DbKind::Postgres && !postgres.empty() ? postgres : sql;
+}
+
+const std::vector<Migration>& Migrations() {
+    static const std::vector<Migration> list = {
         // 1: accounts and the leaderboard with its ranking index.
-        R"sql(
+        {R"sql(
 CREATE TABLE users (
   id TEXT PRIMARY KEY,
   custom_id TEXT NOT NULL UNIQUE,
@@ -28,8 +32,9 @@ CREATE TABLE leaderboard_records (
 );
 CREATE INDEX leaderboard_rank ON leaderboard_records (leaderboard, score, subscore, reach_key, owner_id);
 )sql",
+         ""},
         // 2: analytics events, one per (install, seq) so a batch sent twice is kept once.
-        R"sql(
+        {R"sql(
 CREATE TABLE analytics_events (
   install_id TEXT NOT NULL,
   seq BIGINT NOT NULL,
@@ -42,6 +47,112 @@ CREATE TABLE analytics_events (
 );
 CREATE INDEX analytics_events_received ON analytics_events (receive_time);
 )sql",
+         ""},
+        // 3: how many players hold each score, and each band of 64 scores, kept by triggers in
+        // the writing transaction. A rank sums the bands above, the scores above in its own band
+        // and counts the equal records: a few hundred rows at most, where counting every better
+        // record took ~100 ms in the middle of a million.
+        {R"sql(
+CREATE TABLE leaderboard_score_counts (
+  leaderboard TEXT NOT NULL,
+  score BIGINT NOT NULL,
+  players BIGINT NOT NULL,
+  PRIMARY KEY (leaderboard, score)
+) WITHOUT ROWID;
+CREATE TABLE leaderboard_band_counts (
+  leaderboard TEXT NOT NULL,
+  band BIGINT NOT NULL,
+  players BIGINT NOT NULL,
+  PRIMARY KEY (leaderboard, band)
+) WITHOUT ROWID;
+INSERT INTO leaderboard_score_counts (leaderboard, score, players)
+  SELECT leaderboard, score, COUNT(*) FROM leaderboard_records GROUP BY leaderboard, score;
+INSERT INTO leaderboard_band_counts (leaderboard, band, players)
+  SELECT leaderboard, score >> 6, COUNT(*) FROM leaderboard_records GROUP BY leaderboard, score >> 6;
+CREATE TRIGGER leaderboard_records_counted_insert AFTER INSERT ON leaderboard_records BEGIN
+  INSERT INTO leaderboard_score_counts (leaderboard, score, players) VALUES (NEW.leaderboard, NEW.score, 1)
+    ON CONFLICT (leaderboard, score) DO UPDATE SET players = players + 1;
+  INSERT INTO leaderboard_band_counts (leaderboard, band, players) VALUES (NEW.leaderboard, NEW.score >> 6, 1)
+    ON CONFLICT (leaderboard, band) DO UPDATE SET players = players + 1;
+END;
+CREATE TRIGGER leaderboard_records_counted_update AFTER UPDATE OF leaderboard, score ON leaderboard_records
+  WHEN OLD.score <> NEW.score OR OLD.leaderboard <> NEW.leaderboard BEGIN
+  UPDATE leaderboard_score_counts SET players = players - 1 WHERE leaderboard = OLD.leaderboard AND score = OLD.score;
+  INSERT INTO leaderboard_score_counts (leaderboard, score, players) VALUES (NEW.leaderboard, NEW.score, 1)
+    ON CONFLICT (leaderboard, score) DO UPDATE SET players = players + 1;
+END;
+CREATE TRIGGER leaderboard_records_banded_update AFTER UPDATE OF leaderboard, score ON leaderboard_records
+  WHEN OLD.score >> 6 <> NEW.score >> 6 OR OLD.leaderboard <> NEW.leaderboard BEGIN
+  UPDATE leaderboard_band_counts SET players = players - 1 WHERE leaderboard = OLD.leaderboard AND band = OLD.score >> 6;
+  INSERT INTO leaderboard_band_counts (leaderboard, band, players) VALUES (NEW.leaderboard, NEW.score >> 6, 1)
+    ON CONFLICT (leaderboard, band) DO UPDATE SET players = players + 1;
+END;
+CREATE TRIGGER leaderboard_records_counted_delete AFTER DELETE ON leaderboard_records BEGIN
+  UPDATE leaderboard_score_counts SET players = players - 1 WHERE leaderboard = OLD.leaderboard AND score = OLD.score;
+  UPDATE leaderboard_band_counts SET players = players - 1 WHERE leaderboard = OLD.leaderboard AND band = OLD.score >> 6;
+END;
+)sql",
+         // PostgreSQL: once per statement, over all its rows (a batch writes many), taking the
+         // count rows in order, scores then bands, so that batches of several servers never wait
+         // in a circle. Every raise rewrites a count row or two: room on each page keeps the new
+         // versions beside the old (no index change), and a vacuum after every 10 000 of them
+         // keeps the tables small.
+         R"sql(
+CREATE TABLE leaderboard_score_counts (
+  leaderboard TEXT NOT NULL,
+  score BIGINT NOT NULL,
+  players BIGINT NOT NULL,
+  PRIMARY KEY (leaderboard, score)
+) WITH (fillfactor = 50, autovacuum_vacuum_scale_factor = 0, autovacuum_vacuum_threshold = 10000);
+CREATE TABLE leaderboard_band_counts (
+  leaderboard TEXT NOT NULL,
+  band BIGINT NOT NULL,
+  players BIGINT NOT NULL,
+  PRIMARY KEY (leaderboard, band)
+) WITH (fillfactor = 50, autovacuum_vacuum_scale_factor = 0, autovacuum_vacuum_threshold = 10000);
+INSERT INTO leaderboard_score_counts (leaderboard, score, players)
+  SELECT leaderboard, score, COUNT(*) FROM leaderboard_records GROUP BY leaderboard, score;
+INSERT INTO leaderboard_band_counts (leaderboard, band, players)
+  SELECT leaderboard, score >> 6, COUNT(*) FROM leaderboard_records GROUP BY leaderboard, score >> 6;
+CREATE FUNCTION leaderboard_count_changes() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+  IF TG_OP = 'INSERT' THEN
+    INSERT INTO leaderboard_score_counts AS c (leaderboard, score, players)
+      SELECT leaderboard, score, SUM(d) FROM (SELECT leaderboard, score, 1 AS d FROM new_rows) t
+      GROUP BY leaderboard, score HAVING SUM(d) <> 0 ORDER BY leaderboard, score
+      ON CONFLICT (leaderboard, score) DO UPDATE SET players = c.players + excluded.players;
+    INSERT INTO leaderboard_band_counts AS c (leaderboard, band, players)
+      SELECT leaderboard, score >> 6, SUM(d) FROM (SELECT leaderboard, score, 1 AS d FROM new_rows) t
+      GROUP BY leaderboard, score >> 6 HAVING SUM(d) <> 0 ORDER BY leaderboard, score >> 6
+      ON CONFLICT (leaderboard, band) DO UPDATE SET players = c.players + excluded.players;
+  ELSIF TG_OP = 'UPDATE' THEN
+    INSERT INTO leaderboard_score_counts AS c (leaderboard, score, players)
+      SELECT leaderboard, score, SUM(d) FROM (SELECT leaderboard, score, 1 AS d FROM new_rows UNION ALL SELECT leaderboard, score, -1 FROM old_rows) t
+      GROUP BY leaderboard, score HAVING SUM(d) <> 0 ORDER BY leaderboard, score
+      ON CONFLICT (leaderboard, score) DO UPDATE SET players = c.players + excluded.players;
+    INSERT INTO leaderboard_band_counts AS c (leaderboard, band, players)
+      SELECT leaderboard, score >> 6, SUM(d) FROM (SELECT leaderboard, score, 1 AS d FROM new_rows UNION ALL SELECT leaderboard, score, -1 FROM old_rows) t
+      GROUP BY leaderboard, score >> 6 HAVING SUM(d) <> 0 ORDER BY leaderboard, score >> 6
+      ON CONFLICT (leaderboard, band) DO UPDATE SET players = c.players + excluded.players;
+  ELSE
+    INSERT INTO leaderboard_score_counts AS c (leaderboard, score, players)
+      SELECT leaderboard, score, SUM(d) FROM (SELECT leaderboard, score, -1 AS d FROM old_rows) t
+      GROUP BY leaderboard, score HAVING SUM(d) <> 0 ORDER BY leaderboard, score
+      ON CONFLICT (leaderboard, score) DO UPDATE SET players = c.players + excluded.players;
+    INSERT INTO leaderboard_band_counts AS c (leaderboard, band, players)
+      SELECT leaderboard, score >> 6, SUM(d) FROM (SELECT leaderboard, score, -1 AS d FROM old_rows) t
+      GROUP BY leaderboard, score >> 6 HAVING SUM(d) <> 0 ORDER BY leaderboard, score >> 6
+      ON CONFLICT (leaderboard, band) DO UPDATE SET players = c.players + excluded.players;
+  END IF;
+  RETURN NULL;
+END $$;
+CREATE TRIGGER leaderboard_records_counted_insert AFTER INSERT ON leaderboard_records
+  REFERENCING NEW TABLE AS new_rows FOR EACH STATEMENT EXECUTE FUNCTION leaderboard_count_changes();
+CREATE TRIGGER leaderboard_records_counted_update AFTER UPDATE ON leaderboard_records
+  REFERENCING OLD TABLE AS old_rows NEW TABLE AS new_rows FOR EACH STATEMENT EXECUTE FUNCTION leaderboard_count_changes();
+CREATE TRIGGER leaderboard_records_counted_delete AFTER DELETE ON leaderboard_records
+  REFERENCING OLD TABLE AS old_rows FOR EACH STATEMENT EXECUTE FUNCTION leaderboard_count_changes();
+)sql"},
     };
     return list;
 }

@@ -127,7 +127,7 @@ void Storage::Migrate() {
             db->ExecScript(_kind == DbKind::Sqlite ? "BEGIN IMMEDIATE" : "BEGIN");
             try {
                 if (db->Query("SELECT version FROM schema_migrations WHERE version = ?", {version}).empty()) {
-                    db->ExecScript(list[i]);
+                    db->ExecScript(list[i].For(_kind));
                     db->Query("INSERT INTO schema_migrations (version, applied_at) VALUES (?, ?)", {version, NowSeconds()});
                 }
                 db->ExecScript("COMMIT");
@@ -305,10 +305,18 @@ std::vector<LeaderboardRecord> Storage::AroundOwner(const std::string& leaderboa
     const std::vector<DbValue> key = {leaderboard, o.Int(2), o.Int(3), o.Int(5), o.Text(0)};
     const std::string where = " FROM leaderboard_records r JOIN users u ON u.id = r.owner_id WHERE r.leaderboard = ? AND "
                               "(r.score, r.subscore, r.reach_key, r.owner_id) ";
+    // The bands above, the scores above within the owner's band (its scores run up to score | 63),
+    // then the equal scores that rank before: in one statement, so all three are of one moment.
+    const std::int64_t score = o.Int(2);
     const std::int64_t rank =
-        1 + db->Query("SELECT COUNT(*) FROM leaderboard_records r WHERE r.leaderboard = ? AND "
-                      "(r.score, r.subscore, r.reach_key, r.owner_id) > (?, ?, ?, ?)",
-                      key)[0].Int(0);
+        1 + db->Query("SELECT CAST(COALESCE((SELECT SUM(players) FROM leaderboard_band_counts WHERE leaderboard = ? "
+                      "AND band > ?), 0) + COALESCE((SELECT SUM(players) FROM leaderboard_score_counts WHERE "
+                      "leaderboard = ? AND score > ? AND score <= ?), 0) + (SELECT COUNT(*) FROM leaderboard_records r "
+                      "WHERE r.leaderboard = ? AND r.score = ? AND (r.subscore, r.reach_key, r.owner_id) > (?, ?, ?)) "
+                      "AS BIGINT)",
+                      {leaderboard, score >> 6, leaderboard, score, score | 63, leaderboard, score, o.Int(3), o.Int(5),
+                       o.Text(0)})[0]
+                .Int(0);
     std::vector<DbValue> params = key;
     params.emplace_back(std::int64_t{limit - 1});
     std::vector<DbRow> better, worse;

@@ -58,8 +58,8 @@ LeaderboardRecord WriteBestRecord(DbConnection& db, const std::string& leaderboa
                                   std::int64_t score, std::int64_t subscore, std::int64_t nowMicros, bool& changed);
 
 // Everything the API keeps, behind one small interface; the same SQL runs on SQLite and
-// PostgreSQL. Ranks order records by score, then subscore (both higher first), then by who
-// reached that score first; they are counted over the ranking index.
+// PostgreSQL (the schema's triggers aside). Ranks order records by score, then subscore (both higher first), then by who
+// reached that score first; they are summed from per-score counts that triggers keep (migration 3).
 class Storage {
 public:
     // url: a SQLite file path, or "postgresql://…" / "postgres://…".
@@ -117,7 +117,13 @@ private:
     void ForgetAllTops();
 };
 
-// The schema, one entry per version; never edit a released entry, append a new one.
-const std::vector<std::string>& Migrations();
+// The schema, one entry per version; never edit a released entry, append a new one. An entry is
+// the same SQL for both databases, unless it gives PostgreSQL its own (triggers differ).
+struct Migration {
+    std::string sql;
+    std::string postgres;  // empty: sql
+    const std::string& For(DbKind kind) const;
+};
+const std::vector<Migration>& Migrations();
 
 }  // namespace lx::server
