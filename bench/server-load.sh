@@ -82,5 +82,6 @@ phase "score raises, each a new best (POST /v1/leaderboard/global)" raise.lua
 # As fast as the server goes, a queue forms: the same raises with each connection pausing 1 ms
 # after an answer show the latency at a rate a little below that.
 phase "score raises, each connection pausing 1 ms between them" raise.lua 1
-phase "top-20 reads (GET /v1/leaderboard/global?limit=20)" top20.lua
-phase "own ranks (GET /v1/leaderboard/global/around?limit=1)" around.lua
+phase "top-20 reads (GET /v1/leaderboard/global?limit=20)" read.lua "/v1/leaderboard/global?limit=20"
+# A player's own rank, as the leaderboard screen asks for it on every visit.
+phase "own ranks (GET /v1/leaderboard/global/around?limit=1)" read.lua "/v1/leaderboard/global/around?limit=1"
