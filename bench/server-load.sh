@@ -85,3 +85,18 @@ phase "score raises, each connection pausing 1 ms between them" raise.lua 1
 phase "top-20 reads (GET /v1/leaderboard/global?limit=20)" read.lua "/v1/leaderboard/global?limit=20"
 # A player's own rank, as the leaderboard screen asks for it on every visit.
 phase "own ranks (GET /v1/leaderboard/global/around?limit=1)" read.lua "/v1/leaderboard/global/around?limit=1"
+# Both at once, as a live server sees them: 32 connections write random scores while 32 others
+# read own ranks.
+echo "-- random score writes (32 connections) and own ranks (32 more) at once"
+before=$(cpu)
+pin "${WRK_CPUS:-}" wrk -t"$(( (wrk_threads + 1) / 2 ))" -c32 -d"${seconds}s" --latency -s bench/server/write.lua \
+  "http://127.0.0.1:$port" -- "$work/tokens" >"$work/mixed-writes" &
+pin "${WRK_CPUS:-}" wrk -t"$(( (wrk_threads + 1) / 2 ))" -c32 -d"${seconds}s" --latency -s bench/server/read.lua \
+  "http://127.0.0.1:$port" -- "$work/tokens" 1 "/v1/leaderboard/global/around?limit=1" >"$work/mixed-reads"
+wait $!
+for side in writes reads; do
+  echo "  $side:"
+  grep -E "Requests/sec|^ +50%|^ +99%|Non-2xx|Socket errors" "$work/mixed-$side"
+done
+awk -v t="$(( $(cpu) - before ))" -v hz="$(getconf CLK_TCK)" -v s="$seconds" \
+  'BEGIN { printf "server CPU: %.1f cores\n", t / hz / s }'

@@ -9,7 +9,12 @@ std::int64_t DbRow::Int(size_t i) const {
     return v ? std::stoll(*v) : 0;
 }
 
-SqliteConnection::SqliteConnection(const std::string& path) {
+SqliteConnection::SqliteConnection(const std::string& path, Reads reads) {
+    // SQLite's memory statistics take one process-wide mutex on every allocation, on which the
+    // request threads and the writer queue; nothing here reads them. Only possible before SQLite
+    // starts, so the first connection of the process does it.
+    static const int unused = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    (void)unused;
     int rc = sqlite3_open_v2(path.c_str(), &_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         std::string msg = _db ? sqlite3_errmsg(_db) : "out of memory";
@@ -20,9 +25,12 @@ SqliteConnection::SqliteConnection(const std::string& path) {
     sqlite3_extended_result_codes(_db, 1);
     sqlite3_busy_timeout(_db, 5000);
     // WAL lets readers run beside the one writer; NORMAL sync is durable across process crashes.
-    // Memory-mapped reads share the operating system's page cache between all connections.
     ExecScript("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON; "
-               "PRAGMA mmap_size=1073741824; PRAGMA cache_size=-16384;");
+               "PRAGMA cache_size=-16384;");
+    // A connection drops its whole mapping whenever it starts a transaction after another one
+    // wrote, which beside a busy writer is every read: unmapping under many threads costs more
+    // than the copies it saves. Only the writer's own connections map the file.
+    if (reads == Reads::Mapped) ExecScript("PRAGMA mmap_size=1073741824;");
 }
 
 SqliteConnection::~SqliteConnection() {

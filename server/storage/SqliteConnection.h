@@ -10,7 +10,10 @@ namespace lx::server {
 
 class SqliteConnection : public DbConnection {
 public:
-    explicit SqliteConnection(const std::string& path);
+    // Copied: pages are read into the connection's cache. Mapped: read from a memory map of the
+    // file, for the writer's own connections, whose maps no other writer keeps dropping.
+    enum class Reads { Copied, Mapped };
+    explicit SqliteConnection(const std::string& path, Reads reads = Reads::Copied);
     ~SqliteConnection() override;
     std::vector<DbRow> Query(const std::string& sql, const std::vector<DbValue>& params = {}) override;
     void ExecScript(const std::string& sql) override;
