@@ -3,8 +3,9 @@
 # database, starts one server on loopback and drives it with wrk (64 keep-alive connections):
 # score writes with random scores (signed-token check and JSON included; most do not beat the
 # player's best once the run is under way), score raises (every write a new best, the costly
-# path; then again with a pause between a connection's writes), top-20 reads and own ranks. wrk's
-# percentiles count the requests a stall held back, so one long stall shows in p99.
+# path; then again with a pause between a connection's writes), top-20 reads, own ranks, and
+# random writes and own ranks at once. wrk's percentiles count the requests a stall held back, so
+# one long stall shows in p99.
 #   bash bench/server-load.sh [sqlite|postgres] [PLAYERS] [SECONDS]
 # SERVER_CPUS and WRK_CPUS (taskset lists) give the server and wrk cores of their own, as a server
 # machine and its clients would have; unset, they share whatever cores the script runs on. Pin to
@@ -68,14 +69,17 @@ for _ in $(seq 200); do [ -s "$work/port" ] && break; sleep 0.05; done
 port=$(cat "$work/port")
 # The server's CPU time over a phase (user + system, in clock ticks) shows which side is the limit.
 cpu() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
+figures() { grep -E "Requests/sec|^ +50%|^ +99%|Non-2xx|Socket errors"; }
+server_cpu() {  # CPU_BEFORE
+  awk -v t="$(( $(cpu) - $1 ))" -v hz="$(getconf CLK_TCK)" -v s="$seconds" \
+    'BEGIN { printf "server CPU: %.1f cores\n", t / hz / s }'
+}
 phase() {  # NAME SCRIPT [SCRIPT ARGUMENTS…]
   echo "-- $1"
   local before; before=$(cpu)
   pin "${WRK_CPUS:-}" wrk -t"$wrk_threads" -c64 -d"${seconds}s" --latency -s "bench/server/$2" \
-    "http://127.0.0.1:$port" -- "$work/tokens" "$wrk_threads" "${@:3}" |
-    grep -E "Requests/sec|^ +50%|^ +99%|Non-2xx|Socket errors"
-  awk -v t="$(( $(cpu) - before ))" -v hz="$(getconf CLK_TCK)" -v s="$seconds" \
-    'BEGIN { printf "server CPU: %.1f cores\n", t / hz / s }'
+    "http://127.0.0.1:$port" -- "$work/tokens" "$wrk_threads" "${@:3}" | figures
+  server_cpu "$before"
 }
 phase "score writes, random scores (POST /v1/leaderboard/global)" write.lua
 phase "score raises, each a new best (POST /v1/leaderboard/global)" raise.lua
@@ -96,7 +100,6 @@ pin "${WRK_CPUS:-}" wrk -t"$(( (wrk_threads + 1) / 2 ))" -c32 -d"${seconds}s" --
 wait $!
 for side in writes reads; do
   echo "  $side:"
-  grep -E "Requests/sec|^ +50%|^ +99%|Non-2xx|Socket errors" "$work/mixed-$side"
+  figures <"$work/mixed-$side"
 done
-awk -v t="$(( $(cpu) - before ))" -v hz="$(getconf CLK_TCK)" -v s="$seconds" \
-  'BEGIN { printf "server CPU: %.1f cores\n", t / hz / s }'
+server_cpu "$before"

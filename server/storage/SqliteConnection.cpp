@@ -29,7 +29,7 @@ SqliteConnection::SqliteConnection(const std::string& path, Reads reads) {
                "PRAGMA cache_size=-16384;");
     // A connection drops its whole mapping whenever it starts a transaction after another one
     // wrote, which beside a busy writer is every read: unmapping under many threads costs more
-    // than the copies it saves. Only the writer's own connections map the file.
+    // than the copies it saves. Only the writer's connection maps the file.
     if (reads == Reads::Mapped) ExecScript("PRAGMA mmap_size=1073741824;");
 }
 

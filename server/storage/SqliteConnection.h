@@ -11,7 +11,7 @@ namespace lx::server {
 class SqliteConnection : public DbConnection {
 public:
     // Copied: pages are read into the connection's cache. Mapped: read from a memory map of the
-    // file, for the writer's own connections, whose maps no other writer keeps dropping.
+    // file, for the writer's connection, whose map no other writer keeps dropping.
     enum class Reads { Copied, Mapped };
     explicit SqliteConnection(const std::string& path, Reads reads = Reads::Copied);
     ~SqliteConnection() override;

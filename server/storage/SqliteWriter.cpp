@@ -10,7 +10,7 @@ namespace lx::server {
 SqliteWriter::SqliteWriter(const std::string& path) : SqliteWriter(path, Limits{}) {}
 
 SqliteWriter::SqliteWriter(const std::string& path, Limits limits)
-    : _limits(limits), _db(path, SqliteConnection::Reads::Mapped), _checkpointDb(path, SqliteConnection::Reads::Mapped) {
+    : _limits(limits), _db(path, SqliteConnection::Reads::Mapped), _checkpointDb(path) {
     // Kept modest on purpose: every commit walks the page cache, so a large one costs more than
     // the misses it saves (a miss is a copy from the memory map or the log). Measured with the
     // load bench: 64-512 MB lowered the stalls of a run of raises but cost a quarter of the

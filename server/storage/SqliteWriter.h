@@ -31,8 +31,8 @@ namespace lx::server {
 // pass is slow, the writer goes on and tries again after a later pass. Only a log past
 // forceRestartFrames makes the writer wait for as long as it takes, which bounds the -wal file.
 //
-// Waking a batch's callers costs the waker about as much as running their writes (one wake-up
-// each), so a third thread does it while the writer goes on with the next batch.
+// Waking a batch's callers (one wake-up each) took about a third of the writer's time, so a third
+// thread does it while the writer goes on with the next batch.
 class SqliteWriter {
 public:
     // A write: it may run several statements; its effects commit or fail together. It runs on

@@ -58,8 +58,9 @@ LeaderboardRecord WriteBestRecord(DbConnection& db, const std::string& leaderboa
                                   std::int64_t score, std::int64_t subscore, std::int64_t nowMicros, bool& changed);
 
 // Everything the API keeps, behind one small interface; the same SQL runs on SQLite and
-// PostgreSQL (the schema's triggers aside). Ranks order records by score, then subscore (both higher first), then by who
-// reached that score first; they are summed from per-score counts that triggers keep (migration 3).
+// PostgreSQL (the schema's triggers aside). Ranks order records by score, then subscore (both
+// higher first), then by who reached that score first; they are summed from per-score counts
+// that triggers keep (migration 3).
 class Storage {
 public:
     // url: a SQLite file path, or "postgresql://…" / "postgres://…".
