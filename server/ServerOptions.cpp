@@ -28,7 +28,10 @@ const char* ServerOptions::Usage() {
            "  --ws-listen the realtime socket's listener (default: --listen's host, its port + 1)\n"
            "  --database  a SQLite file path or postgresql://user@host:port/db (default: DIR/lexorra.db)\n"
            "  secrets: LEXORRA_SERVER_KEY and LEXORRA_SIGNING_KEY, or \"server_key\" / \"signing_key\" in the\n"
-           "  config file (default DIR/server.json); missing ones are generated into DIR/secrets.json (0600).\n";
+           "  config file (default DIR/server.json); missing ones are generated into DIR/secrets.json (0600).\n"
+           "operator commands (docs/server-operations.md):\n"
+           "  lexorra-server backup --data-dir DIR --to FILE     a consistent copy of the live SQLite database\n"
+           "  lexorra-server restore --from FILE --data-dir DIR  a backup into a data folder without a database\n";
 }
 
 bool ValidServerKey(const std::string& key) {

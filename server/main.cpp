@@ -2,6 +2,7 @@
 #include "Server.h"
 #include "ServerLog.h"
 #include "ServerOptions.h"
+#include "cli/Commands.h"
 
 #include <csignal>
 #include <cstdio>
@@ -13,6 +14,7 @@
 using namespace lx::server;
 
 int main(int argc, char** argv) {
+    if (auto status = RunCommand(argc, argv)) return *status;
     ServerOptions options;
     if (auto err = ServerOptions::Parse(argc, argv, options)) {
         if (*err == "help") {
