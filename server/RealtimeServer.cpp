@@ -1,8 +1,10 @@
-// The realtime socket's listener (Boost.Beast). Kept to this one file: Beast is slow to compile.
+// The realtime socket's sessions (Boost.Beast). Kept to this one file: Beast is slow to compile.
 #include "RealtimeServer.h"
 
 #include "ServerLog.h"
 #include "auth/TokenSigner.h"
+#include "front/HttpMessage.h"
+#include "front/SocketHandover.h"
 
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
@@ -30,30 +32,11 @@ using nlohmann::json;
 namespace {
 
 constexpr auto kHandshakeTimeout = std::chrono::seconds(10);
-constexpr unsigned kHeaderLimit = 8 * 1024;
-
-std::string UrlDecode(std::string_view s) {
-    std::string out;
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '%' && i + 2 < s.size() && std::isxdigit(static_cast<unsigned char>(s[i + 1])) &&
-            std::isxdigit(static_cast<unsigned char>(s[i + 2]))) {
-            out += static_cast<char>(std::stoi(std::string(s.substr(i + 1, 2)), nullptr, 16));
-            i += 2;
-        } else out += s[i] == '+' ? ' ' : s[i];
-    }
-    return out;
-}
 
 // One query parameter's decoded value (browsers cannot set headers on a WebSocket).
 std::string QueryValue(std::string_view query, std::string_view name) {
-    while (!query.empty()) {
-        const size_t amp = query.find('&');
-        std::string_view pair = query.substr(0, amp);
-        const size_t eq = pair.find('=');
-        if (pair.substr(0, eq) == name) return eq == std::string_view::npos ? "" : UrlDecode(pair.substr(eq + 1));
-        if (amp == std::string_view::npos) break;
-        query.remove_prefix(amp + 1);
-    }
+    for (auto& [k, v] : ParseQuery(query))
+        if (k == name) return v;
     return "";
 }
 
@@ -68,28 +51,21 @@ struct RealtimeServer::Impl {
     std::mutex mutex;
     std::condition_variable drained;
     std::map<Session*, std::weak_ptr<Session>> sessions;
+    size_t authenticated = 0;  // what the socket cap counts
     std::atomic<bool> stopping{false};
-    net::io_context ioc;
-    tcp::acceptor acceptor{ioc};
-    net::steady_timer acceptRetry{ioc};
-    std::vector<std::thread> threads;
 
     Impl(RealtimeOptions o, const TokenSigner& s) : options(std::move(o)), signer(s) {}
-    void Accept();
 };
 
 class Session : public std::enable_shared_from_this<Session> {
 public:
-    Session(RealtimeServer::Impl& server, tcp::socket socket) : _server(server), _ws(std::move(socket)) {
-        beast::error_code ec;
-        auto ep = _ws.next_layer().socket().remote_endpoint(ec);
-        if (!ec) _remote = ep.address().to_string();
-        std::lock_guard<std::mutex> lock(_server.mutex);
-        _overLimit = _server.sessions.size() >= static_cast<size_t>(_server.options.maxConnections);
-    }
+    Session(RealtimeServer::Impl& server, SocketHandover& h)
+        : _server(server), _ws(std::move(h.stream)), _request(std::move(h.request)), _remote(std::move(h.remoteAddress)),
+          _slot(std::move(h.slot)) {}
     ~Session() {
         std::lock_guard<std::mutex> lock(_server.mutex);
         _server.sessions.erase(this);
+        if (_counted) --_server.authenticated;
         _server.drained.notify_all();
     }
     void Run() {
@@ -97,7 +73,7 @@ public:
             std::lock_guard<std::mutex> lock(_server.mutex);
             _server.sessions[this] = weak_from_this();
         }
-        net::dispatch(_ws.get_executor(), [self = shared_from_this()] { self->ReadRequest(); });
+        net::dispatch(_ws.get_executor(), [self = shared_from_this()] { self->OnRequest(); });
     }
     // On the session's strand: a going-away close for an open socket, a plain close otherwise.
     void Shutdown() {
@@ -114,27 +90,15 @@ public:
     net::any_io_executor Executor() { return _ws.get_executor(); }
 
 private:
-    void ReadRequest() {
-        if (_server.stopping) return;
-        _ws.next_layer().expires_after(kHandshakeTimeout);
-        _parser.emplace();
-        _parser->header_limit(kHeaderLimit);
-        http::async_read(_ws.next_layer(), _buffer, *_parser,
-                         [self = shared_from_this()](beast::error_code ec, size_t) { self->OnRequest(ec); });
-    }
-
-    void OnRequest(beast::error_code ec) {
-        if (ec) return;  // a peer that left or sent no valid request in time
-        const auto& req = _parser->get();
+    void OnRequest() {
+        if (_server.stopping) return Refuse(http::status::service_unavailable, "unavailable", "The server is stopping.");
+        const auto& req = _request;
         const std::string_view target(req.target().data(), req.target().size());
         const size_t q = target.find('?');
         const std::string_view path = target.substr(0, q);
         const std::string_view query = q == std::string_view::npos ? std::string_view() : target.substr(q + 1);
+        (void)path;  // the front hands over only upgrades at the socket's path
         // The query is never logged: a browser's token travels there.
-        if (path != "/v1/ws") return Refuse(http::status::not_found, "not_found", "Not found.");
-        if (!websocket::is_upgrade(req))
-            return Refuse(http::status::upgrade_required, "upgrade_required", "A WebSocket upgrade is required.");
-        if (_overLimit) return Refuse(http::status::service_unavailable, "unavailable", "Too many connections.");
         std::string token;
         const auto auth = req[http::field::authorization];
         if (auth.starts_with("Bearer ")) token = std::string(auth.substr(7));
@@ -144,6 +108,15 @@ private:
         if (!claims) return Refuse(http::status::unauthorized, "unauthenticated", "Auth token invalid or expired.");
         _userId = claims->userId;
         _expiresAt = claims->expiresAt;
+        {
+            // Only authenticated sockets count: connections that never upgrade cannot take the places.
+            std::lock_guard<std::mutex> lock(_server.mutex);
+            if (_server.authenticated >= static_cast<size_t>(_server.options.maxConnections))
+                return Refuse(http::status::service_unavailable, "unavailable", "Too many connections.");
+            ++_server.authenticated;
+            _counted = true;
+        }
+        _slot->LeaveAddressCap();
 
         _ws.next_layer().expires_never();
         websocket::stream_base::timeout t{};
@@ -161,16 +134,13 @@ private:
     void Refuse(http::status status, const char* code, const char* message) {
         if (status == http::status::unauthorized || status == http::status::service_unavailable)
             LogInfo("socket refused", {{"status", static_cast<int>(status)}, {"remote", _remote}});
-        auto res = std::make_shared<http::response<http::string_body>>(status, _parser->get().version());
+        auto res = std::make_shared<http::response<http::string_body>>(status, _request.version());
         res->set(http::field::server, "lexorra-server");
         res->set(http::field::content_type, "application/json");
-        if (status == http::status::upgrade_required) {
-            res->set(http::field::upgrade, "websocket");
-            res->set(http::field::connection, "Upgrade");
-        }
         res->keep_alive(false);
         res->body() = json{{"error", {{"code", code}, {"message", message}}}}.dump();
         res->prepare_payload();
+        _ws.next_layer().expires_after(kHandshakeTimeout);
         http::async_write(_ws.next_layer(), *res, [self = shared_from_this(), res](beast::error_code, size_t) {
             beast::error_code ec;
             self->_ws.next_layer().socket().shutdown(tcp::socket::shutdown_send, ec);
@@ -223,71 +193,26 @@ private:
 
     RealtimeServer::Impl& _server;
     websocket::stream<beast::tcp_stream> _ws;
+    http::request<http::string_body> _request;
     beast::flat_buffer _buffer;
-    std::optional<http::request_parser<http::empty_body>> _parser;
     net::steady_timer _expiry{_ws.get_executor()};
     std::string _remote, _userId, _closeWhy;
+    std::shared_ptr<ConnectionSlot> _slot;  // the connection's place under the front's caps
     std::int64_t _expiresAt = 0;
     std::chrono::steady_clock::time_point _since;
-    bool _open = false, _upgrading = false, _closing = false, _overLimit = false;
+    bool _open = false, _upgrading = false, _closing = false, _counted = false;
 };
-
-void RealtimeServer::Impl::Accept() {
-    acceptor.async_accept(net::make_strand(ioc), [this](beast::error_code ec, tcp::socket socket) {
-        if (stopping) return;
-        if (ec) {
-            // Out of descriptors and the like: try again shortly rather than spin.
-            LogWarn("socket accept failed", {{"error", ec.message()}});
-            acceptRetry.expires_after(std::chrono::milliseconds(100));
-            acceptRetry.async_wait([this](beast::error_code e) {
-                if (!e && !stopping) Accept();
-            });
-            return;
-        }
-        std::make_shared<Session>(*this, std::move(socket))->Run();
-        Accept();
-    });
-}
 
 RealtimeServer::RealtimeServer(RealtimeOptions options, const TokenSigner& signer)
     : _impl(std::make_unique<Impl>(std::move(options), signer)) {}
 
-RealtimeServer::~RealtimeServer() { Stop(0); }
+RealtimeServer::~RealtimeServer() = default;
 
-int RealtimeServer::Bind() {
-    beast::error_code ec;
-    tcp::endpoint ep;
-    auto address = net::ip::make_address(_impl->options.host, ec);
-    if (!ec) ep = tcp::endpoint(address, static_cast<unsigned short>(_impl->options.port));
-    else {  // a host name, as --listen takes one too
-        tcp::resolver resolver(_impl->ioc);
-        auto found = resolver.resolve(_impl->options.host, std::to_string(_impl->options.port), ec);
-        if (ec || found.empty()) return -1;
-        ep = found.begin()->endpoint();
-    }
-    auto& a = _impl->acceptor;
-    a.open(ep.protocol(), ec);
-    if (!ec) a.set_option(net::socket_base::reuse_address(true), ec);
-    if (!ec) a.bind(ep, ec);
-    if (!ec) a.listen(net::socket_base::max_listen_connections, ec);
-    if (ec) return -1;
-    return a.local_endpoint().port();
-}
+void RealtimeServer::Take(SocketHandover& handover) { std::make_shared<Session>(*_impl, handover)->Run(); }
 
-void RealtimeServer::Start() {
-    _impl->Accept();
-    // Sockets mostly sit idle: two threads serve many thousands.
-    for (int i = 0; i < 2; ++i) _impl->threads.emplace_back([this] { _impl->ioc.run(); });
-}
-
-void RealtimeServer::Stop(double graceSeconds) {
+void RealtimeServer::Shutdown(double graceSeconds) {
     Impl& s = *_impl;
     if (s.stopping.exchange(true)) return;
-    net::post(s.ioc, [&s] {
-        beast::error_code ec;
-        s.acceptor.close(ec);
-        s.acceptRetry.cancel();
-    });
     std::vector<std::shared_ptr<Session>> live;
     {
         std::lock_guard<std::mutex> lock(s.mutex);
@@ -297,14 +222,9 @@ void RealtimeServer::Stop(double graceSeconds) {
     for (auto& p : live) net::post(p->Executor(), [p] { p->Shutdown(); });
     const size_t closing = live.size();
     live.clear();
-    if (!s.threads.empty()) {
-        std::unique_lock<std::mutex> lock(s.mutex);
-        s.drained.wait_for(lock, std::chrono::duration<double>(graceSeconds), [&s] { return s.sessions.empty(); });
-        if (closing) LogInfo("sockets closed for shutdown", {{"count", closing}, {"left", s.sessions.size()}});
-    }
-    s.ioc.stop();
-    for (auto& t : s.threads) t.join();
-    s.threads.clear();
+    std::unique_lock<std::mutex> lock(s.mutex);
+    s.drained.wait_for(lock, std::chrono::duration<double>(graceSeconds), [&s] { return s.sessions.empty(); });
+    if (closing) LogInfo("sockets closed for shutdown", {{"count", closing}, {"left", s.sessions.size()}});
 }
 
 size_t RealtimeServer::Connections() const {

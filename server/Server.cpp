@@ -4,19 +4,32 @@
 #include "ServerLog.h"
 #include "api/Api.h"
 #include "api/ServicesApi.h"
-
-#include <httplib.h>
+#include "front/HttpFront.h"
+#include "front/Routes.h"
 
 #include <algorithm>
-#include <chrono>
 #include <thread>
 
 namespace lx::server {
 
+namespace {
+
+// A plain GET of the socket's path is told to upgrade.
+void AddSocketRoutes(Routes& routes, RealtimeServer& realtime) {
+    routes.SetSocket("/v1/ws", [&realtime](SocketHandover& h) { realtime.Take(h); });
+    routes.Get("/v1/ws", [](const Request&, Response& res) {
+        res.Set(426, R"({"error":{"code":"upgrade_required","message":"A WebSocket upgrade is required."}})");
+        res.headers = {{"Upgrade", "websocket"}, {"Connection", "Upgrade"}};
+    }, {.onIoThread = true});
+}
+
+}  // namespace
+
 Server::Server(ServerOptions options) : _options(std::move(options)) {
     const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    // A keep-alive connection holds a pool thread for its lifetime: keep plenty of them.
+    // Handlers that wait on the database run on these; connections do not hold them.
     if (_options.threads == 0) _options.threads = std::max(64, 4 * cores);
+    if (_options.ioThreads == 0) _options.ioThreads = cores;
     const std::string url = _options.DatabaseUrl();
     const bool pg = url.rfind("postgres", 0) == 0;
     if (_options.dbConnections == 0) _options.dbConnections = pg ? std::min(16, 2 * cores) : _options.threads;
@@ -24,52 +37,23 @@ Server::Server(ServerOptions options) : _options(std::move(options)) {
     _storage->Migrate();
     _api.reset(new ApiContext{_options, *_storage, TokenSigner(_options.signingKey), RateLimiter(_options.rateLimit),
                               RateLimiter(_options.authRateLimit)});
-
-    _http = std::make_unique<httplib::Server>();
-    auto& http = *_http;
-    const int threads = _options.threads;
-    http.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
-    // Without this every small reply waits for the client's delayed ACK (~40 ms).
-    http.set_tcp_nodelay(true);
-    http.set_keep_alive_timeout(2);
-    http.set_keep_alive_max_count(100000);
-    http.set_read_timeout(5, 0);
-    http.set_write_timeout(5, 0);
-    http.set_payload_max_length(_options.maxBodyBytes);
-    http.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
-        if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-        const char* code = res.status == 404 ? "not_found" : res.status == 413 ? "too_large" : "bad_request";
-        std::string message = res.status == 404 ? "Not found." : res.status == 413 ? "Request too large." : "Bad request.";
-        res.set_content(nlohmann::json{{"error", {{"code", code}, {"message", message}}}}.dump(), "application/json");
-        return httplib::Server::HandlerResponse::Handled;
-    }));
-    http.set_exception_handler([](const httplib::Request& req, httplib::Response& res, std::exception_ptr ep) {
-        std::string what = "unknown";
-        try {
-            if (ep) std::rethrow_exception(ep);
-        } catch (const std::exception& e) {
-            what = e.what();
-        } catch (...) {
-        }
-        LogError("request failed", {{"path", req.path}, {"error", what}});
-        res.status = 500;
-        res.set_content(R"({"error":{"code":"internal","message":"Internal error."}})", "application/json");
-    });
-    if (ServerLog::Enabled(LogLevel::Debug)) {
-        // Paths and statuses only: headers and bodies carry keys and tokens.
-        http.set_logger([](const httplib::Request& req, const httplib::Response& res) {
-            ServerLog::Write(LogLevel::Debug, "request",
-                             {{"method", req.method}, {"path", req.path}, {"status", res.status}, {"remote", req.remote_addr}});
-        });
-    }
-    InstallRoutes(http, *_api);
     const std::string remoteConfig =
         _options.remoteConfigFile.empty() ? _options.dataDir + "/remote-config.json" : _options.remoteConfigFile;
     _services.reset(new ServiceContent{RemoteValues(remoteConfig), GeoLookup(_options.geoipCountry, _options.geoipCity),
                                        _options.promoDir.empty() ? _options.dataDir + "/promo" : _options.promoDir,
                                        _options.trustProxy});
     _services->remoteValues.Reload();
-    InstallServiceRoutes(http, *_api, *_services);
+
+    RealtimeOptions ws;
+    ws.idleTimeoutSeconds = _options.wsIdleTimeout;
+    ws.maxConnections = _options.wsMaxConnections;
+    _realtime = std::make_unique<RealtimeServer>(ws, _api->signer);
+
+    _routes = std::make_unique<Routes>();
+    InstallRoutes(*_routes, *_api);
+    InstallServiceRoutes(*_routes, *_api, *_services);
+    AddSocketRoutes(*_routes, *_realtime);
+    _front = std::make_unique<HttpFront>(_options.Limits(), _options.ioThreads, _options.threads);
 }
 
 void Server::ReloadRemoteConfig() { _services->remoteValues.Reload(); }
@@ -77,31 +61,36 @@ void Server::ReloadRemoteConfig() { _services->remoteValues.Reload(); }
 Server::~Server() = default;
 
 int Server::Bind() {
-    const int port = _options.port == 0 ? _http->bind_to_any_port(_options.host)
-                                        : (_http->bind_to_port(_options.host, _options.port) ? _options.port : -1);
+    const int port = _front->Listen(_options.host, _options.port, *_routes);
     if (port <= 0) return -1;
-    RealtimeOptions ws;
-    ws.host = _options.wsHost.empty() ? _options.host : _options.wsHost;
-    ws.port = _options.wsPort >= 0 ? _options.wsPort : _options.port == 0 ? 0 : _options.port + 1;
-    ws.idleTimeoutSeconds = _options.wsIdleTimeout;
-    ws.maxConnections = _options.wsMaxConnections;
-    _realtime = std::make_unique<RealtimeServer>(ws, _api->signer);
-    _realtimePort = _realtime->Bind();
-    if (_realtimePort <= 0) {
-        LogError("cannot listen for the realtime socket", {{"host", ws.host}, {"port", ws.port}});
-        return -1;
+    _realtimePort = port;
+    // Operators who split them (and games built for a port of its own) get the socket on a
+    // second listener that answers nothing else.
+    const std::string wsHost = _options.wsHost.empty() ? _options.host : _options.wsHost;
+    const bool split =
+        _options.wsPort >= 0 && (_options.wsPort == 0 || wsHost != _options.host || _options.wsPort != _options.port);
+    if (split) {
+        _socketRoutes = std::make_unique<Routes>();
+        AddSocketRoutes(*_socketRoutes, *_realtime);
+        _realtimePort = _front->Listen(wsHost, _options.wsPort, *_socketRoutes, _options.Limits().upgradeTimeout);
+        if (_realtimePort <= 0) {
+            LogError("cannot listen for the realtime socket", {{"host", wsHost}, {"port", _options.wsPort}});
+            return -1;
+        }
     }
     return port;
 }
 
 bool Server::Serve() {
-    if (_realtime) _realtime->Start();
-    return _http->listen_after_bind();
+    _front->Start();
+    _front->Wait();
+    return true;
 }
 
 void Server::Stop() {
-    _http->stop();
-    if (_realtime) _realtime->Stop();
+    _front->CloseListeners();
+    _realtime->Shutdown(2.0);
+    _front->Stop(5.0);
 }
 
 }  // namespace lx::server

@@ -3,23 +3,21 @@
 
 #include <memory>
 
-namespace httplib {
-class Server;
-}
-
 namespace lx::server {
 
 class Storage;
 class RealtimeServer;
+class HttpFront;
+class Routes;
 struct ApiContext;
 struct ServiceContent;
 
-// The backend process: storage, the API and the HTTP listener.
+// The backend process: storage, the API, the realtime socket and the front that serves them.
 class Server {
 public:
     explicit Server(ServerOptions options);  // opens and migrates the database (throws on failure)
     ~Server();
-    int Bind();        // returns the bound HTTP port, or -1 (the realtime socket binds too)
+    int Bind();        // returns the bound HTTP port, or -1 (a separate socket listener binds too)
     int RealtimePort() const { return _realtimePort; }
     bool Serve();      // blocks until Stop
     void Stop();
@@ -30,8 +28,10 @@ private:
     std::unique_ptr<Storage> _storage;
     std::unique_ptr<ApiContext> _api;
     std::unique_ptr<ServiceContent> _services;
-    std::unique_ptr<httplib::Server> _http;
     std::unique_ptr<RealtimeServer> _realtime;
+    // Declared after what their handlers use, so that they go first.
+    std::unique_ptr<Routes> _routes, _socketRoutes;
+    std::unique_ptr<HttpFront> _front;
     int _realtimePort = -1;
 };
 

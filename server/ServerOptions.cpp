@@ -24,8 +24,12 @@ const char* ServerOptions::Usage() {
            "                      [--auth-rate-limit PER_SECOND] [--port-file FILE] [--log-level debug|info|warn|error]\n"
            "                      [--remote-config FILE] [--promo-dir DIR] [--geoip FILE] [--geoip-city FILE]\n"
            "                      [--trust-proxy ADDRESS] [--ws-listen HOST:PORT] [--ws-port-file FILE]\n"
-           "                      [--ws-idle-timeout SECONDS] [--ws-max-connections N]\n"
-           "  --ws-listen the realtime socket's listener (default: --listen's host, its port + 1)\n"
+           "                      [--ws-idle-timeout SECONDS] [--ws-max-connections N] [--ws-upgrade-timeout SECONDS]\n"
+           "                      [--io-threads N] [--max-connections N] [--max-connections-per-address N]\n"
+           "                      [--max-header-bytes N] [--max-header-fields N] [--max-body-bytes N]\n"
+           "                      [--max-events-body-bytes N] [--head-timeout SECONDS] [--body-timeout SECONDS]\n"
+           "                      [--keep-alive-timeout SECONDS]\n"
+           "  --ws-listen a listener of its own for the realtime socket (default: the socket is on --listen)\n"
            "  --database  a SQLite file path or postgresql://user@host:port/db (default: DIR/lexorra.db)\n"
            "  secrets: LEXORRA_SERVER_KEY and LEXORRA_SIGNING_KEY, or \"server_key\" / \"signing_key\" in the\n"
            "  config file (default DIR/server.json); missing ones are generated into DIR/secrets.json (0600).\n"
@@ -108,6 +112,28 @@ std::optional<std::string> ServerOptions::Parse(int argc, char** argv, ServerOpt
             auto n = ParseInt(v, 1, 1000000);
             if (!n) return a + " wants a number from 1 to 1000000";
             o.wsMaxConnections = static_cast<int>(*n);
+        } else if (a == "--io-threads" || a == "--max-connections" || a == "--max-connections-per-address" ||
+                   a == "--max-header-bytes" || a == "--max-header-fields" || a == "--max-body-bytes" ||
+                   a == "--max-events-body-bytes") {
+            const bool zeroOk = a == "--max-connections-per-address";
+            auto n = ParseInt(v, zeroOk ? 0 : 1, 1LL << 30);
+            if (!n) return a + (zeroOk ? " wants a number (0: no cap)" : " wants a positive number");
+            const auto u = static_cast<size_t>(*n);
+            if (a == "--io-threads") o.ioThreads = static_cast<int>(std::min<size_t>(u, 4096));
+            else if (a == "--max-connections") o.limits.maxConnections = u;
+            else if (a == "--max-connections-per-address") o.limits.maxConnectionsPerAddress = u;
+            else if (a == "--max-header-bytes") o.limits.maxHeaderBytes = u;
+            else if (a == "--max-header-fields") o.limits.maxHeaderFields = u;
+            else if (a == "--max-body-bytes") o.limits.maxBodyBytes = u;
+            else o.maxEventsBodyBytes = u;
+        } else if (a == "--head-timeout" || a == "--body-timeout" || a == "--keep-alive-timeout" ||
+                   a == "--ws-upgrade-timeout") {
+            auto r = ParseRate(v);
+            if (!r || *r <= 0 || *r > 3600) return a + " wants a number of seconds";
+            (a == "--head-timeout"         ? o.limits.headTimeout
+             : a == "--body-timeout"       ? o.limits.bodyTimeout
+             : a == "--keep-alive-timeout" ? o.limits.keepAliveTimeout
+                                           : o.limits.upgradeTimeout) = *r;
         } else if (a == "--data-dir") o.dataDir = v;
         else if (a == "--database") { o.database = v; dbFromArgs = true; }
         else if (a == "--server-key") { o.serverKey = v; keyFromArgs = true; }
@@ -207,6 +233,12 @@ std::optional<std::string> ServerOptions::ResolveSecrets() {
     }
     if (!ValidServerKey(serverKey)) return "the server key must be 6-128 printable characters without spaces or ':'";
     return std::nullopt;
+}
+
+FrontLimits ServerOptions::Limits() const {
+    FrontLimits l = limits;
+    l.unlimitedAddress = trustProxy;
+    return l;
 }
 
 std::string ServerOptions::DatabaseUrl() const {

@@ -1,4 +1,6 @@
 #pragma once
+#include "front/HttpFront.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -19,19 +21,21 @@ struct ServerOptions {
     std::string serverKey, signingKey;
     std::int64_t sessionLifetime = 3 * 24 * 3600;
     std::int64_t refreshLifetime = 30 * 24 * 3600;
-    int threads = 0;        // 0: picked from the core count
+    int threads = 0;        // handler threads; 0: picked from the core count
+    int ioThreads = 0;      // the front's threads; 0: one a core
     int dbConnections = 0;  // 0: picked from the database kind
     double rateLimit = 50;      // requests per second per signed-in player (burst twice that); 0 = off
     double authRateLimit = 20;  // sign-ins per second per client address; 0 = off
-    size_t maxBodyBytes = 16 * 1024;
+    FrontLimits limits;                  // the front's limits; maxBodyBytes for most bodies
+    size_t maxEventsBodyBytes = 64 * 1024;  // /v1/events carries batches
     std::string logLevel = "info";
     std::string remoteConfigFile;  // empty: <data dir>/remote-config.json
     std::string promoDir;          // empty: <data dir>/promo
     std::string geoipCountry = "/usr/share/GeoIP/GeoIP.dat";
     std::string geoipCity;         // a city database adds regions
     std::string trustProxy;        // address of a reverse proxy whose X-Forwarded-For is believed
-    // The realtime socket's own listener: empty host = --listen's host; port -1 = the HTTP
-    // port + 1 (a free one when that is 0).
+    // The realtime socket's own listener when split: empty host = --listen's host; port -1 =
+    // none, the socket is served on --listen.
     std::string wsHost;
     int wsPort = -1;
     std::string wsPortFile;
@@ -44,6 +48,7 @@ struct ServerOptions {
     // Generates and stores missing secrets. Returns an error text on failure.
     std::optional<std::string> ResolveSecrets();
     std::string DatabaseUrl() const;
+    FrontLimits Limits() const;
     static const char* Usage();
 };
 

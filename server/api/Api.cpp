@@ -4,7 +4,6 @@
 #include "api/ApiSupport.h"
 #include "api/Validation.h"
 
-#include <httplib.h>
 #include <nlohmann/json.hpp>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -25,8 +24,8 @@ std::optional<std::string> OptionalText(const json& doc, const char* key) {
     return doc[key].get<std::string>();
 }
 
-std::string RequireSession(ApiContext& api, const httplib::Request& req) {
-    const std::string h = req.get_header_value("Authorization");
+std::string RequireSession(ApiContext& api, const Request& req) {
+    const std::string h = req.Header("Authorization");
     if (h.rfind("Bearer ", 0) != 0) throw ApiError{401, "unauthenticated", "Auth token missing."};
     auto claims = api.sessions.Verify(h.substr(7), "session");
     if (!claims) throw ApiError{401, "unauthenticated", "Auth token invalid or expired."};
@@ -34,8 +33,8 @@ std::string RequireSession(ApiContext& api, const httplib::Request& req) {
     return claims->userId;
 }
 
-void LimitAuth(ApiContext& api, const httplib::Request& req) {
-    if (!api.authLimiter.Allow(req.remote_addr)) throw ApiError{429, "rate_limited", "Too many requests."};
+void LimitAuth(ApiContext& api, const Request& req) {
+    if (!api.authLimiter.Allow(req.remoteAddress)) throw ApiError{429, "rate_limited", "Too many requests."};
 }
 
 json SessionReply(ApiContext& api, const std::string& userId, bool created) {
@@ -60,9 +59,9 @@ json Records(const std::vector<LeaderboardRecord>& list) {
     return out;
 }
 
-int LimitParam(const httplib::Request& req, int fallback) {
-    if (!req.has_param("limit")) return fallback;
-    const std::string v = req.get_param_value("limit");
+int LimitParam(const Request& req, int fallback) {
+    if (!req.HasParam("limit")) return fallback;
+    const std::string v = req.Param("limit");
     int n = 0;
     for (char c : v) {
         if (c < '0' || c > '9' || n > kMaxListLimit) throw ApiError{400, "bad_request", "'limit' must be 1-100."};
@@ -72,7 +71,7 @@ int LimitParam(const httplib::Request& req, int fallback) {
     return n;
 }
 
-const std::string& Leaderboard(const httplib::Request& req) {
+const std::string& Leaderboard(const Request& req) {
     static const std::string global = "global";
     if (req.matches[1] != global) throw ApiError{404, "not_found", "Leaderboard not found."};
     return global;
@@ -92,13 +91,13 @@ std::int64_t IntField(const json& doc, const char* key, bool required) {
 
 }  // namespace
 
-void InstallRoutes(httplib::Server& http, ApiContext& api) {
-    http.Get("/healthz", [&api](const httplib::Request&, httplib::Response& res) {
+void InstallRoutes(Routes& http, ApiContext& api) {
+    http.Get("/healthz", [&api](const Request&, Response& res) {
         if (api.storage.Healthy()) Reply(res, 200, {{"status", "ok"}});
         else Reply(res, 503, {{"status", "unavailable"}});
     });
 
-    http.Post("/v1/auth/custom", Guard([&api](const httplib::Request& req, httplib::Response& res) {
+    http.Post("/v1/auth/custom", Guard([&api](const Request& req, Response& res) {
         LimitAuth(api, req);
         RequireServerKey(api, req);
         json doc = Body(req);
@@ -123,7 +122,7 @@ void InstallRoutes(httplib::Server& http, ApiContext& api) {
         Reply(res, 200, SessionReply(api, user.id, created));
     }));
 
-    http.Post("/v1/auth/refresh", Guard([&api](const httplib::Request& req, httplib::Response& res) {
+    http.Post("/v1/auth/refresh", Guard([&api](const Request& req, Response& res) {
         LimitAuth(api, req);
         RequireServerKey(api, req);
         json doc = Body(req);
@@ -134,13 +133,13 @@ void InstallRoutes(httplib::Server& http, ApiContext& api) {
         Reply(res, 200, SessionReply(api, claims->userId, false));
     }));
 
-    http.Get("/v1/account", Guard([&api](const httplib::Request& req, httplib::Response& res) {
+    http.Get("/v1/account", Guard([&api](const Request& req, Response& res) {
         auto user = api.storage.GetUser(RequireSession(api, req));
         if (!user) throw ApiError{404, "not_found", "User account not found."};
         Reply(res, 200, {{"user", UserJson(*user)}, {"custom_id", user->customId}});
     }));
 
-    http.Put("/v1/account", Guard([&api](const httplib::Request& req, httplib::Response& res) {
+    http.Put("/v1/account", Guard([&api](const Request& req, Response& res) {
         const std::string uid = RequireSession(api, req);
         json doc = Body(req);
         auto username = OptionalText(doc, "username");
@@ -160,10 +159,10 @@ void InstallRoutes(httplib::Server& http, ApiContext& api) {
         Reply(res, 200, json::object());
     }));
 
-    http.Get("/v1/users", Guard([&api](const httplib::Request& req, httplib::Response& res) {
+    http.Get("/v1/users", Guard([&api](const Request& req, Response& res) {
         RequireSession(api, req);
         std::vector<std::string> ids;
-        const std::string list = req.get_param_value("ids");
+        const std::string list = req.Param("ids");
         for (size_t start = 0; start < list.size();) {
             size_t comma = list.find(',', start);
             if (comma == std::string::npos) comma = list.size();
@@ -178,7 +177,7 @@ void InstallRoutes(httplib::Server& http, ApiContext& api) {
         Reply(res, 200, {{"users", users}});
     }));
 
-    http.Post(R"(/v1/leaderboard/([A-Za-z0-9_]{1,32}))", Guard([&api](const httplib::Request& req, httplib::Response& res) {
+    http.Post(R"(/v1/leaderboard/([A-Za-z0-9_]{1,32}))", Guard([&api](const Request& req, Response& res) {
         const std::string uid = RequireSession(api, req);
         const std::string& board = Leaderboard(req);
         json doc = Body(req);
@@ -186,7 +185,7 @@ void InstallRoutes(httplib::Server& http, ApiContext& api) {
         Reply(res, 200, RecordJson(api.storage.WriteRecord(board, uid, score, subscore)));
     }));
 
-    http.Get(R"(/v1/leaderboard/([A-Za-z0-9_]{1,32}))", Guard([&api](const httplib::Request& req, httplib::Response& res) {
+    http.Get(R"(/v1/leaderboard/([A-Za-z0-9_]{1,32}))", Guard([&api](const Request& req, Response& res) {
         RequireSession(api, req);
         const std::string& board = Leaderboard(req);
         // Every reader of one list gets the same reply: it is rendered once per list.
@@ -197,10 +196,10 @@ void InstallRoutes(httplib::Server& http, ApiContext& api) {
     }));
 
     http.Get(R"(/v1/leaderboard/([A-Za-z0-9_]{1,32})/around)",
-             Guard([&api](const httplib::Request& req, httplib::Response& res) {
+             Guard([&api](const Request& req, Response& res) {
                  std::string owner = RequireSession(api, req);
                  const std::string& board = Leaderboard(req);
-                 if (req.has_param("owner_id")) owner = req.get_param_value("owner_id");
+                 if (req.HasParam("owner_id")) owner = req.Param("owner_id");
                  if (owner.size() > 64 || !IsPrintableText(owner)) throw ApiError{400, "bad_request", "Malformed owner id."};
                  Reply(res, 200, {{"records", Records(api.storage.AroundOwner(board, owner, LimitParam(req, 1)))}});
              }));

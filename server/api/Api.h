@@ -5,11 +5,9 @@
 #include "auth/VerifiedTokens.h"
 #include "storage/Storage.h"
 
-namespace httplib {
-class Server;
-}
-
 namespace lx::server {
+
+class Routes;
 
 // What the request handlers share; every member is safe to use from several threads.
 struct ApiContext {
@@ -21,6 +19,6 @@ struct ApiContext {
 };
 
 // The /v1 HTTP API and /healthz (docs/server-api.md).
-void InstallRoutes(httplib::Server& http, ApiContext& api);
+void InstallRoutes(Routes& http, ApiContext& api);
 
 }  // namespace lx::server

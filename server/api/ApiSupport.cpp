@@ -11,18 +11,17 @@ using nlohmann::json;
 
 std::string JsonText(const json& body) { return body.dump(-1, ' ', false, json::error_handler_t::replace); }
 
-void Reply(httplib::Response& res, int status, const json& body) { ReplyText(res, status, JsonText(body)); }
+void Reply(Response& res, int status, const json& body) { ReplyText(res, status, JsonText(body)); }
 
-void ReplyText(httplib::Response& res, int status, const std::string& jsonText) {
-    res.status = status;
-    res.set_content(jsonText, "application/json");
+void ReplyText(Response& res, int status, const std::string& jsonText) {
+    res.Set(status, jsonText);
 }
 
-void ReplyError(httplib::Response& res, const ApiError& e) {
+void ReplyError(Response& res, const ApiError& e) {
     Reply(res, e.status, {{"error", {{"code", e.code}, {"message", e.message}}}});
 }
 
-json Body(const httplib::Request& req) {
+json Body(const Request& req) {
     if (req.body.empty()) throw ApiError{400, "bad_request", "A JSON body is required."};
     // The parser refuses malformed UTF-8 as well as malformed JSON.
     auto doc = json::parse(req.body, nullptr, false);
@@ -41,8 +40,8 @@ std::optional<std::string> DecodeBase64(const std::string& in) {
     return out;
 }
 
-void RequireServerKey(ApiContext& api, const httplib::Request& req) {
-    const std::string h = req.get_header_value("Authorization");
+void RequireServerKey(ApiContext& api, const Request& req) {
+    const std::string h = req.Header("Authorization");
     std::optional<std::string> creds;
     if (h.rfind("Basic ", 0) == 0) creds = DecodeBase64(h.substr(6));
     const std::string& key = api.options.serverKey;
@@ -51,7 +50,7 @@ void RequireServerKey(ApiContext& api, const httplib::Request& req) {
         throw ApiError{401, "unauthenticated", "Server key invalid."};
 }
 
-void LogStorageFailure(const httplib::Request& req, const DbError& e) {
+void LogStorageFailure(const Request& req, const DbError& e) {
     LogError("storage failure", {{"path", req.path}, {"error", e.what()}});
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 #include "api/Api.h"
+#include "front/Routes.h"
 #include "storage/Database.h"
 
-#include <httplib.h>
 #include <nlohmann/json.hpp>
 
 #include <optional>
@@ -17,20 +17,20 @@ struct ApiError {
 };
 
 std::string JsonText(const nlohmann::json& body);
-void Reply(httplib::Response& res, int status, const nlohmann::json& body);
-void ReplyText(httplib::Response& res, int status, const std::string& jsonText);
-void ReplyError(httplib::Response& res, const ApiError& e);
+void Reply(Response& res, int status, const nlohmann::json& body);
+void ReplyText(Response& res, int status, const std::string& jsonText);
+void ReplyError(Response& res, const ApiError& e);
 // The request's JSON object body (400 otherwise).
-nlohmann::json Body(const httplib::Request& req);
+nlohmann::json Body(const Request& req);
 std::optional<std::string> DecodeBase64(const std::string& in);
 // The game identifies itself with the server key as HTTP Basic user name and an empty password.
-void RequireServerKey(ApiContext& api, const httplib::Request& req);
-void LogStorageFailure(const httplib::Request& req, const DbError& e);
+void RequireServerKey(ApiContext& api, const Request& req);
+void LogStorageFailure(const Request& req, const DbError& e);
 
 // Runs a handler, turning refusals and storage failures into JSON errors.
 template <class F>
-httplib::Server::Handler Guard(F f) {
-    return [f](const httplib::Request& req, httplib::Response& res) {
+Handler Guard(F f) {
+    return [f](const Request& req, Response& res) {
         try {
             f(req, res);
         } catch (const ApiError& e) {

@@ -3,6 +3,7 @@
 #include "ServerLog.h"
 #include "api/ApiSupport.h"
 #include "api/Validation.h"
+#include "front/StaticFiles.h"
 
 #include <filesystem>
 
@@ -48,27 +49,27 @@ AnalyticsEvent ParseEvent(const json& e) {
 }
 
 // The client's address; behind the configured proxy, the last address that proxy saw.
-std::string ClientAddress(const ServiceContent& content, const httplib::Request& req) {
-    if (!content.trustedProxy.empty() && req.remote_addr == content.trustedProxy) {
-        std::string fwd = req.get_header_value("X-Forwarded-For");
+std::string ClientAddress(const ServiceContent& content, const Request& req) {
+    if (!content.trustedProxy.empty() && req.remoteAddress == content.trustedProxy) {
+        std::string fwd = req.Header("X-Forwarded-For");
         if (auto comma = fwd.rfind(','); comma != std::string::npos) fwd = fwd.substr(comma + 1);
         fwd.erase(0, fwd.find_first_not_of(' '));
         fwd.erase(fwd.find_last_not_of(' ') + 1);
         if (!fwd.empty() && fwd.size() <= 45 && fwd.find_first_not_of("0123456789abcdefABCDEF.:") == std::string::npos)
             return fwd;
     }
-    return req.remote_addr;
+    return req.remoteAddress;
 }
 
 }  // namespace
 
-void InstallServiceRoutes(httplib::Server& http, ApiContext& api, ServiceContent& content) {
-    http.Get("/v1/config", Guard([&api, &content](const httplib::Request& req, httplib::Response& res) {
+void InstallServiceRoutes(Routes& http, ApiContext& api, ServiceContent& content) {
+    http.Get("/v1/config", Guard([&api, &content](const Request& req, Response& res) {
         RequireServerKey(api, req);
         Reply(res, 200, {{"values", content.remoteValues.Values()}});
-    }));
+    }), {.onIoThread = true});
 
-    http.Post("/v1/events", Guard([&api](const httplib::Request& req, httplib::Response& res) {
+    http.Post("/v1/events", Guard([&api](const Request& req, Response& res) {
         RequireServerKey(api, req);
         json doc = Body(req);
         const std::string install = doc.value("install", json("")).is_string() ? doc.value("install", "") : "";
@@ -83,19 +84,17 @@ void InstallServiceRoutes(httplib::Server& http, ApiContext& api, ServiceContent
         }
         const std::int64_t stored = api.storage.InsertEvents(install, events);
         Reply(res, 200, {{"acked", acked}, {"stored", stored}});
-    }));
+    }), {.bodyLimit = api.options.maxEventsBodyBytes});
 
-    http.Get("/v1/geo", Guard([&content](const httplib::Request& req, httplib::Response& res) {
+    http.Get("/v1/geo", Guard([&content](const Request& req, Response& res) {
         auto place = content.geo.Lookup(ClientAddress(content, req));
         Reply(res, 200, {{"country", place.country}, {"region", place.region}});
-    }));
+    }), {.onIoThread = true});
 
     // The promotion catalogue (/cross/android/<name>.txt) and its clips (/cross/video/<file>):
-    // plain files below the promotion folder; the mount refuses paths that leave it.
+    // plain files below the promotion folder; paths that leave it are refused.
     if (!content.promoDir.empty() && std::filesystem::is_directory(content.promoDir)) {
-        http.set_mount_point("/cross", content.promoDir);
-        http.set_file_extension_and_mimetype_mapping("txt", "text/plain; charset=utf-8");
-        http.set_file_extension_and_mimetype_mapping("gif", "image/gif");
+        http.Get(R"(/cross/(.*))", StaticFiles(content.promoDir), {.onIoThread = true});
     } else {
         LogInfo("no promotion folder, /cross serves nothing", {{"dir", content.promoDir}});
     }

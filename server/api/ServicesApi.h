@@ -14,6 +14,6 @@ struct ServiceContent {
     std::string trustedProxy;  // the one peer whose X-Forwarded-For is believed; empty: none
 };
 
-void InstallServiceRoutes(httplib::Server& http, ApiContext& api, ServiceContent& content);
+void InstallServiceRoutes(Routes& http, ApiContext& api, ServiceContent& content);
 
 }  // namespace lx::server

@@ -65,12 +65,14 @@ struct Client {
     }
 };
 
-class RealtimeSocket : public ::testing::Test {
+// Once on the API's own port (the default) and once on a listener of its own (--ws-listen).
+class RealtimeSocket : public ::testing::TestWithParam<std::string> {
 protected:
     void SetUp() override {
-        dir = std::filesystem::temp_directory_path() /
-              ("lexorra-socket-test-" + std::to_string(getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::string name = "lexorra-socket-test-" + std::to_string(getpid()) + "-" +
+                           ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '_');
+        dir = std::filesystem::temp_directory_path() / name;
         std::filesystem::remove_all(dir);
     }
     void TearDown() override {
@@ -79,11 +81,13 @@ protected:
     }
     void Start(std::vector<std::string> extra = {}) {
         std::vector<std::string> args = {"--server-key", kKey, "--rate-limit", "0", "--auth-rate-limit", "0"};
+        if (GetParam() == "split") args.insert(args.end(), {"--ws-listen", "127.0.0.1:0"});
         args.insert(args.end(), extra.begin(), extra.end());
         server = std::make_unique<ServerProcess>(dir, args, std::vector<std::string>{"LEXORRA_SIGNING_KEY=" + kSigningKey});
         ASSERT_GT(server->port, 0) << server->Log();
         ASSERT_GT(server->wsPort, 0) << server->Log();
-        ASSERT_NE(server->wsPort, server->port);
+        if (GetParam() == "split") ASSERT_NE(server->wsPort, server->port);
+        else ASSERT_EQ(server->wsPort, server->port);
         ApiClient api(server->port, kKey);
         token = api.SignIn("socket-device-1", "Sam");
         ASSERT_FALSE(token.empty());
@@ -93,7 +97,7 @@ protected:
     std::unique_ptr<ServerProcess> server;
 };
 
-TEST_F(RealtimeSocket, SessionTokenOpensItPingIsAnsweredAndCloseIsClean) {
+TEST_P(RealtimeSocket, SessionTokenOpensItPingIsAnsweredAndCloseIsClean) {
     Start();
     Client c;
     ASSERT_EQ(c.Open(server->wsPort, "/v1/ws", token), 101);
@@ -123,7 +127,7 @@ TEST_F(RealtimeSocket, SessionTokenOpensItPingIsAnsweredAndCloseIsClean) {
     EXPECT_EQ(log.find(token.substr(token.rfind('.'))), std::string::npos) << "a token reached the log";
 }
 
-TEST_F(RealtimeSocket, RefusedBeforeTheUpgrade) {
+TEST_P(RealtimeSocket, RefusedBeforeTheUpgrade) {
     Start({"--ws-max-connections", "2"});
     ApiClient api(server->port, kKey);
     const std::string refresh = api.Auth({{"id", "socket-device-1"}}).body["refresh_token"];
@@ -175,7 +179,7 @@ TEST_F(RealtimeSocket, RefusedBeforeTheUpgrade) {
     EXPECT_EQ(openWhenFree()->response.result_int(), 101u);
 }
 
-TEST_F(RealtimeSocket, SilentClientIsDroppedAfterTheIdleTimeout) {
+TEST_P(RealtimeSocket, SilentClientIsDroppedAfterTheIdleTimeout) {
     Start({"--ws-idle-timeout", "1"});
     Client c;
     ASSERT_EQ(c.Open(server->wsPort, "/v1/ws", token), 101);
@@ -187,7 +191,7 @@ TEST_F(RealtimeSocket, SilentClientIsDroppedAfterTheIdleTimeout) {
     EXPECT_NE(server->Log().find("idle timeout"), std::string::npos) << server->Log();
 }
 
-TEST_F(RealtimeSocket, ClosedWhenItsSessionExpires) {
+TEST_P(RealtimeSocket, ClosedWhenItsSessionExpires) {
     Start();
     Client c;
     ASSERT_EQ(c.Open(server->wsPort, "/v1/ws", TokenSigner(kSigningKey).Issue(userId, "session", 1)), 101);
@@ -196,7 +200,7 @@ TEST_F(RealtimeSocket, ClosedWhenItsSessionExpires) {
     EXPECT_EQ(std::string(c.ws.reason().reason.c_str()), "session expired");
 }
 
-TEST_F(RealtimeSocket, ShutdownClosesEveryClientAndExitsCleanly) {
+TEST_P(RealtimeSocket, ShutdownClosesEveryClientAndExitsCleanly) {
     Start();
     Client a, b;
     ASSERT_EQ(a.Open(server->wsPort, "/v1/ws", token), 101);
@@ -209,5 +213,8 @@ TEST_F(RealtimeSocket, ShutdownClosesEveryClientAndExitsCleanly) {
     EXPECT_EQ(b.ws.reason().code, websocket::close_code::going_away);
     EXPECT_EQ(server->Stop(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Listener, RealtimeSocket, ::testing::Values("shared", "split"),
+                         [](const auto& info) { return info.param; });
 
 }  // namespace

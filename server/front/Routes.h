@@ -1,0 +1,59 @@
+#pragma once
+#include "front/HttpMessage.h"
+
+#include <functional>
+#include <memory>
+#include <regex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace lx::server {
+
+struct SocketHandover;
+
+using Handler = std::function<void(const Request&, Response&)>;
+// Takes over a connection whose request upgrades at the socket path (it moves out of the handover).
+using SocketTaker = std::function<void(SocketHandover&)>;
+
+struct RouteOptions {
+    size_t bodyLimit = 0;     // 0: the front's default
+    bool onIoThread = false;  // the handler never blocks (no database): run it where the request was read
+};
+
+struct Route {
+    std::string method;
+    Handler handler;
+    RouteOptions options;
+};
+
+// What one listener answers: exact paths, patterns (std::regex over the decoded path, its groups
+// in Request::matches), a fallback for everything else (404 unless set), and optionally the
+// socket's upgrade path. Filled before the front starts, read-only afterwards.
+class Routes {
+public:
+    Routes();
+    void Add(const std::string& method, const std::string& pattern, Handler handler, RouteOptions options = {});
+    void Get(const std::string& p, Handler h, RouteOptions o = {}) { Add("GET", p, std::move(h), o); }
+    void Post(const std::string& p, Handler h, RouteOptions o = {}) { Add("POST", p, std::move(h), o); }
+    void Put(const std::string& p, Handler h, RouteOptions o = {}) { Add("PUT", p, std::move(h), o); }
+    void SetFallback(Handler handler, RouteOptions options = {});
+    void SetSocket(std::string path, SocketTaker taker);
+
+    // The route for a request (the fallback when none), filling `matches` for a pattern.
+    const Route& Find(const std::string& method, const std::string& path, std::vector<std::string>& matches) const;
+    const SocketTaker* Socket(const std::string& path) const;
+
+private:
+    struct Pattern {
+        std::regex re;
+        Route route;
+    };
+    std::unordered_map<std::string, std::vector<Route>> _exact;  // by path
+    std::vector<Pattern> _patterns;
+    Route _fallback;
+    std::string _socketPath;
+    SocketTaker _socket;
+};
+
+}  // namespace lx::server
