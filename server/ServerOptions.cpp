@@ -28,14 +28,15 @@ const char* ServerOptions::Usage() {
            "                      [--io-threads N] [--max-connections N] [--max-connections-per-address N]\n"
            "                      [--max-header-bytes N] [--max-header-fields N] [--max-body-bytes N]\n"
            "                      [--max-events-body-bytes N] [--head-timeout SECONDS] [--body-timeout SECONDS]\n"
-           "                      [--keep-alive-timeout SECONDS]\n"
+           "                      [--keep-alive-timeout SECONDS] [--name-blocklist FILE]\n"
            "  --ws-listen a listener of its own for the realtime socket (default: the socket is on --listen)\n"
            "  --database  a SQLite file path or postgresql://user@host:port/db (default: DIR/lexorra.db)\n"
            "  secrets: LEXORRA_SERVER_KEY and LEXORRA_SIGNING_KEY, or \"server_key\" / \"signing_key\" in the\n"
            "  config file (default DIR/server.json); missing ones are generated into DIR/secrets.json (0600).\n"
            "operator commands (docs/server-operations.md):\n"
            "  lexorra-server backup --data-dir DIR --to FILE     a consistent copy of the live SQLite database\n"
-           "  lexorra-server restore --from FILE --data-dir DIR  a backup into a data folder without a database\n";
+           "  lexorra-server restore --from FILE --data-dir DIR  a backup into a data folder without a database\n"
+           "  lexorra-server admin [--data-dir DIR] COMMAND      moderation (lexorra-server admin help)\n";
 }
 
 bool ValidServerKey(const std::string& key) {
@@ -144,6 +145,7 @@ std::optional<std::string> ServerOptions::Parse(int argc, char** argv, ServerOpt
         else if (a == "--geoip") o.geoipCountry = v;
         else if (a == "--geoip-city") o.geoipCity = v;
         else if (a == "--trust-proxy") o.trustProxy = v;
+        else if (a == "--name-blocklist") o.nameBlocklist = v;
         else if (a == "--log-level") {
             if (!ServerLog::Parse(v)) return "--log-level wants debug, info, warn or error";
             o.logLevel = v;
@@ -239,6 +241,10 @@ FrontLimits ServerOptions::Limits() const {
     FrontLimits l = limits;
     l.unlimitedAddress = trustProxy;
     return l;
+}
+
+std::string ServerOptions::NameBlocklistFile() const {
+    return nameBlocklist.empty() ? (fs::path(dataDir) / "name-blocklist.txt").string() : nameBlocklist;
 }
 
 std::string ServerOptions::DatabaseUrl() const {

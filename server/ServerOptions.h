@@ -34,6 +34,7 @@ struct ServerOptions {
     std::string geoipCountry = "/usr/share/GeoIP/GeoIP.dat";
     std::string geoipCity;         // a city database adds regions
     std::string trustProxy;        // address of a reverse proxy whose X-Forwarded-For is believed
+    std::string nameBlocklist;     // empty: <data dir>/name-blocklist.txt
     // The realtime socket's own listener when split: empty host = --listen's host; port -1 =
     // none, the socket is served on --listen.
     std::string wsHost;
@@ -49,6 +50,7 @@ struct ServerOptions {
     std::optional<std::string> ResolveSecrets();
     std::string DatabaseUrl() const;
     FrontLimits Limits() const;
+    std::string NameBlocklistFile() const;
     static const char* Usage();
 };
 

@@ -24,11 +24,21 @@ std::optional<std::string> OptionalText(const json& doc, const char* key) {
     return doc[key].get<std::string>();
 }
 
+void RefuseBanned(ApiContext& api, const std::string& userId) {
+    if (api.storage.Banned(userId)) throw ApiError{403, "banned", "This account is banned."};
+}
+
+void RefuseBlockedName(ApiContext& api, const std::optional<std::string>& username) {
+    if (username && api.nameBlocklist.Blocks(*username))
+        throw ApiError{400, "invalid_username", "This username is not allowed."};
+}
+
 std::string RequireSession(ApiContext& api, const Request& req) {
     const std::string h = req.Header("Authorization");
     if (h.rfind("Bearer ", 0) != 0) throw ApiError{401, "unauthenticated", "Auth token missing."};
     auto claims = api.sessions.Verify(h.substr(7), "session");
     if (!claims) throw ApiError{401, "unauthenticated", "Auth token invalid or expired."};
+    RefuseBanned(api, claims->userId);
     if (!api.playerLimiter.Allow(claims->userId)) throw ApiError{429, "rate_limited", "Too many requests."};
     return claims->userId;
 }
@@ -111,6 +121,7 @@ void InstallRoutes(Routes& http, ApiContext& api) {
         if (username && username->empty()) username.reset();
         if (username && !ValidUsername(*username))
             throw ApiError{400, "invalid_username", "A username is 1-20 letters, digits or '_'."};
+        RefuseBlockedName(api, username);
         User user;
         bool created = false;
         switch (api.storage.AuthenticateCustom(*id, create, username, user, created)) {
@@ -118,6 +129,7 @@ void InstallRoutes(Routes& http, ApiContext& api) {
             case StoreResult::UsernameTaken: throw ApiError{409, "username_taken", kUsernameTaken};
             case StoreResult::Ok: break;
         }
+        RefuseBanned(api, user.id);
         if (created) LogInfo("account created", {{"user_id", user.id}});
         Reply(res, 200, SessionReply(api, user.id, created));
     }));
@@ -130,6 +142,7 @@ void InstallRoutes(Routes& http, ApiContext& api) {
         auto claims = token ? api.signer.Verify(*token, "refresh") : std::nullopt;
         if (!claims) throw ApiError{401, "unauthenticated", "Refresh token invalid or expired."};
         if (!api.storage.GetUser(claims->userId)) throw ApiError{401, "unauthenticated", "User account not found."};
+        RefuseBanned(api, claims->userId);
         Reply(res, 200, SessionReply(api, claims->userId, false));
     }));
 
@@ -151,6 +164,7 @@ void InstallRoutes(Routes& http, ApiContext& api) {
             throw ApiError{400, "invalid_avatar", "'avatar_url' must be one of avatar_1 … avatar_6."};
         if (display && !ValidDisplayName(*display))
             throw ApiError{400, "invalid_display_name", "'display_name' is up to 64 bytes of text."};
+        RefuseBlockedName(api, username);
         switch (api.storage.UpdateAccount(uid, username, avatar, display)) {
             case StoreResult::NotFound: throw ApiError{404, "not_found", "User account not found."};
             case StoreResult::UsernameTaken: throw ApiError{409, "username_taken", kUsernameTaken};

@@ -1,5 +1,6 @@
 #pragma once
 #include "ServerOptions.h"
+#include "api/NameBlocklist.h"
 #include "api/RateLimiter.h"
 #include "auth/TokenSigner.h"
 #include "auth/VerifiedTokens.h"
@@ -16,6 +17,7 @@ struct ApiContext {
     TokenSigner signer;
     RateLimiter playerLimiter, authLimiter;
     VerifiedTokens sessions{signer};
+    NameBlocklist nameBlocklist{options.NameBlocklistFile()};
 };
 
 // The /v1 HTTP API and /healthz (docs/server-api.md).

@@ -1,5 +1,6 @@
 #include "cli/Commands.h"
 
+#include "cli/AdminCommand.h"
 #include "cli/BackupCommand.h"
 
 #include <string>
@@ -13,6 +14,7 @@ std::optional<int> RunCommand(int argc, char** argv) {
     const std::vector<std::string> args(argv + 2, argv + argc);
     if (command == "backup") return RunBackup(args);
     if (command == "restore") return RunRestore(args);
+    if (command == "admin") return RunAdmin(args);
     return std::nullopt;
 }
 

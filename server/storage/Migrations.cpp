@@ -6,6 +6,29 @@ const std::string& Migration::For(DbKind kind) const {
     return kind == DbKind::Postgres && !postgres.empty() ? postgres : sql;
 }
 
+namespace {
+
+std::string ModerationSchema(const std::string& logKey) {
+    return R"sql(
+ALTER TABLE users ADD COLUMN banned_at BIGINT;
+ALTER TABLE users ADD COLUMN ban_reason TEXT;
+ALTER TABLE users ADD COLUMN hidden_at BIGINT;
+CREATE INDEX users_moderated ON users (id) WHERE banned_at IS NOT NULL OR hidden_at IS NOT NULL;
+CREATE TABLE leaderboard_hidden_records AS SELECT * FROM leaderboard_records WHERE 0 = 1;
+CREATE UNIQUE INDEX leaderboard_hidden_owner ON leaderboard_hidden_records (leaderboard, owner_id);
+CREATE TABLE moderation_log (
+  id )sql" + logKey + R"sql(,
+  at BIGINT NOT NULL,
+  actor TEXT NOT NULL,
+  action TEXT NOT NULL,
+  target TEXT NOT NULL,
+  detail TEXT NOT NULL
+);
+)sql";
+}
+
+}  // namespace
+
 const std::vector<Migration>& Migrations() {
     static const std::vector<Migration> list = {
         // 1: accounts and the leaderboard with its ranking index.
@@ -153,6 +176,10 @@ CREATE TRIGGER leaderboard_records_counted_update AFTER UPDATE ON leaderboard_re
 CREATE TRIGGER leaderboard_records_counted_delete AFTER DELETE ON leaderboard_records
   REFERENCING OLD TABLE AS old_rows FOR EACH STATEMENT EXECUTE FUNCTION leaderboard_count_changes();
 )sql"},
+        // 4: moderation. Bans and hides of players, and the audit of every moderation action;
+        // the records of a hidden or banned player are kept off the board, in a table of their
+        // own, so that ranks and their counts never see them.
+        {ModerationSchema("INTEGER PRIMARY KEY"), ModerationSchema("BIGSERIAL PRIMARY KEY")},
     };
     return list;
 }

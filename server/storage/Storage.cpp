@@ -1,5 +1,6 @@
 #include "storage/Storage.h"
 
+#include "storage/ModerationActions.h"
 #include "storage/PostgresConnection.h"
 #include "storage/PostgresRecordWriter.h"
 #include "storage/SqliteConnection.h"
@@ -75,17 +76,19 @@ Storage::Storage(const std::string& url, size_t connections)
 }
 
 LeaderboardRecord WriteBestRecord(DbConnection& db, const std::string& leaderboard, const std::string& ownerId,
-                                  std::int64_t score, std::int64_t subscore, std::int64_t nowMicros, bool& changed) {
-    static const std::string upsert = RecordUpsertSql(1);
+                                  std::int64_t score, std::int64_t subscore, std::int64_t nowMicros, bool& changed,
+                                  bool offBoard) {
+    static const std::string upsert = RecordUpsertSql(1), hiddenUpsert = RecordUpsertSql(1, "leaderboard_hidden_records");
     const std::int64_t now = nowMicros / 1000000;
     // Not RETURNING: SQLite builds a temporary table for it on every call.
-    db.Query(upsert, {leaderboard, ownerId, score, subscore, -nowMicros, now, now});
+    db.Query(offBoard ? hiddenUpsert : upsert, {leaderboard, ownerId, score, subscore, -nowMicros, now, now});
     changed = db.Changes() > 0;
     LeaderboardRecord rec{leaderboard, ownerId, "", score, subscore, 0, now};
     if (changed) return rec;
     // It did not beat the stored best, which is the answer.
-    auto rows = db.Query("SELECT score, subscore, update_time FROM leaderboard_records WHERE leaderboard = ? AND "
-                         "owner_id = ?",
+    auto rows = db.Query(std::string("SELECT score, subscore, update_time FROM ") +
+                             (offBoard ? "leaderboard_hidden_records" : "leaderboard_records") +
+                             " WHERE leaderboard = ? AND owner_id = ?",
                          {leaderboard, ownerId});
     if (!rows.empty()) {
         rec.score = rows[0].Int(0);
@@ -95,18 +98,24 @@ LeaderboardRecord WriteBestRecord(DbConnection& db, const std::string& leaderboa
     return rec;
 }
 
-std::string RecordUpsertSql(size_t rows) {
+std::string RecordUpsertSql(size_t rows, const std::string& table) {
     std::string sql =
-        "INSERT INTO leaderboard_records (leaderboard, owner_id, score, subscore, reach_key, create_time, update_time) "
-        "VALUES ";
+        "INSERT INTO " + table + " (leaderboard, owner_id, score, subscore, reach_key, create_time, update_time) VALUES ";
     for (size_t i = 0; i < rows; ++i) sql += i ? ", (?, ?, ?, ?, ?, ?, ?)" : "(?, ?, ?, ?, ?, ?, ?)";
     return sql + " ON CONFLICT (leaderboard, owner_id) DO UPDATE SET score = excluded.score, "
                  "subscore = excluded.subscore, reach_key = excluded.reach_key, update_time = excluded.update_time "
-                 "WHERE excluded.score > leaderboard_records.score OR (excluded.score = leaderboard_records.score AND "
-                 "excluded.subscore > leaderboard_records.subscore)";
+                 "WHERE excluded.score > " + table + ".score OR (excluded.score = " + table + ".score AND "
+                 "excluded.subscore > " + table + ".subscore)";
 }
 
-Storage::~Storage() = default;
+Storage::~Storage() {
+    {
+        std::lock_guard lock(_watchMutex);
+        _watchStop = true;
+    }
+    _watchWake.notify_all();
+    if (_watcher.joinable()) _watcher.join();
+}
 
 std::vector<DbRow> Storage::Write(const std::string& sql, const std::vector<DbValue>& params) {
     if (!_writer) return _pool.Acquire()->Query(sql, params);
@@ -115,7 +124,7 @@ std::vector<DbRow> Storage::Write(const std::string& sql, const std::vector<DbVa
     return rows;
 }
 
-void Storage::Migrate() {
+void Storage::ApplyMigrations() {
     auto db = _pool.Acquire();
     db->ExecScript("CREATE TABLE IF NOT EXISTS schema_migrations (version BIGINT PRIMARY KEY, applied_at BIGINT NOT NULL)");
     // Several servers may start together on one PostgreSQL: one migrates, the others wait.
@@ -141,6 +150,51 @@ void Storage::Migrate() {
         throw;
     }
     if (_kind == DbKind::Postgres) db->Query("SELECT pg_advisory_unlock(735001)");
+}
+
+void Storage::Migrate(bool watchModeration) {
+    ApplyMigrations();
+    RefreshModeration();
+    if (!watchModeration) return;
+    _watcher = std::thread([this] {
+        std::unique_lock lock(_watchMutex);
+        while (!_watchWake.wait_for(lock, std::chrono::seconds(1), [&] { return _watchStop; })) {
+            lock.unlock();
+            try {
+                RefreshModeration();
+            } catch (const DbError&) {
+                // The database is away: the requests say so; the next round tries again.
+            }
+            lock.lock();
+        }
+    });
+}
+
+void Storage::RefreshModeration() {
+    const std::int64_t last = moderation::LastLogId(*_pool.Acquire());
+    if (last != _moderationSeen) {
+        std::vector<std::string> banned, hidden;
+        moderation::ModeratedPlayers(*_pool.Acquire(), banned, hidden);
+        _moderated.Replace({banned.begin(), banned.end()}, {hidden.begin(), hidden.end()});
+        _moderationSeen = last;
+        // Now, and once more: a write that passed before we knew may land after the first sweep.
+        _sweepsDue = 2;
+    }
+    if (_sweepsDue == 0) return;
+    if (_writer) _writer->Run([](DbConnection& db) { moderation::SweepModeratedRecords(db); });
+    else {
+        auto db = _pool.Acquire();
+        db->ExecScript("BEGIN");
+        try {
+            moderation::SweepModeratedRecords(*db);
+            db->ExecScript("COMMIT");
+        } catch (...) {
+            db->ExecScript("ROLLBACK");
+            throw;
+        }
+    }
+    --_sweepsDue;
+    ForgetAllTops();  // renames, hides and removals show at once
 }
 
 bool Storage::Healthy() {
@@ -228,6 +282,17 @@ StoreResult Storage::UpdateAccount(const std::string& id, const std::optional<st
 LeaderboardRecord Storage::WriteRecord(const std::string& leaderboard, const std::string& ownerId, std::int64_t score,
                                        std::int64_t subscore) {
     const std::int64_t now = NowMicros();
+    if (_moderated.Hidden(ownerId)) {
+        // Kept off the board (rare): no batching, no top list to drop.
+        LeaderboardRecord rec;
+        bool changed = false;
+        auto job = [&](DbConnection& db) {
+            rec = WriteBestRecord(db, leaderboard, ownerId, score, subscore, now, changed, true);
+        };
+        if (_writer) _writer->Run(job);
+        else job(*_pool.Acquire());
+        return rec;
+    }
     if (_recordWriter) {
         PostgresRecordWriter::Write w(leaderboard, ownerId, score, subscore, now);
         _recordWriter->Run(w);

@@ -1,14 +1,17 @@
 #pragma once
 #include "storage/ConnectionPool.h"
+#include "storage/ModerationState.h"
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <shared_mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace lx::server {
@@ -51,11 +54,13 @@ class SqliteWriter;
 class PostgresRecordWriter;
 
 // The best-score upsert of `rows` records (7 parameters each): a lower score never replaces a
-// higher one; reach_key records who got there first.
-std::string RecordUpsertSql(size_t rows);
+// higher one; reach_key records who got there first. `table` is the board or, for hidden and
+// banned players, leaderboard_hidden_records.
+std::string RecordUpsertSql(size_t rows, const std::string& table = "leaderboard_records");
 // One best-score write on db: the record stored afterwards; `changed` when it is this write's.
 LeaderboardRecord WriteBestRecord(DbConnection& db, const std::string& leaderboard, const std::string& ownerId,
-                                  std::int64_t score, std::int64_t subscore, std::int64_t nowMicros, bool& changed);
+                                  std::int64_t score, std::int64_t subscore, std::int64_t nowMicros, bool& changed,
+                                  bool offBoard = false);
 
 // Everything the API keeps, behind one small interface; the same SQL runs on SQLite and
 // PostgreSQL (the schema's triggers aside). Ranks order records by score, then subscore (both
@@ -67,8 +72,14 @@ public:
     Storage(const std::string& url, size_t connections);
     ~Storage();
     DbKind Kind() const { return _kind; }
-    void Migrate();  // numbered migrations, applied once each, at start
+    // Numbered migrations, applied once each, at start. Then reads who is moderated and, with
+    // `watchModeration`, keeps reading it each second (the operator's `admin` acts beside us).
+    void Migrate(bool watchModeration = true);
     bool Healthy();
+
+    bool Banned(const std::string& userId) const { return _moderated.Banned(userId); }
+    // Reads the moderation log; on a change, who is moderated, and moves their records off the board.
+    void RefreshModeration();
 
     StoreResult AuthenticateCustom(const std::string& customId, bool create, const std::optional<std::string>& username,
                                    User& user, bool& created);
@@ -91,6 +102,7 @@ public:
 
 private:
     std::vector<DbRow> Write(const std::string& sql, const std::vector<DbValue>& params);
+    void ApplyMigrations();
     DbKind _kind;
     std::string _url;
     ConnectionPool _pool;
@@ -116,6 +128,14 @@ private:
     std::map<std::pair<std::string, int>, TopEntry> _top;
     void ForgetTopsReachedBy(const std::string& leaderboard, std::int64_t score);
     void ForgetAllTops();
+
+    ModerationState _moderated;
+    std::int64_t _moderationSeen = -1;  // the newest moderation_log id read; the watcher's only
+    int _sweepsDue = 0;
+    std::mutex _watchMutex;
+    std::condition_variable _watchWake;
+    bool _watchStop = false;
+    std::thread _watcher;
 };
 
 // The schema, one entry per version; never edit a released entry, append a new one. An entry is

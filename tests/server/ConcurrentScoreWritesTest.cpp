@@ -26,10 +26,7 @@ protected:
         std::filesystem::create_directories(dir);
         url = dir + "/lexorra.db";
         if (GetParam() == "postgres") {
-            const std::string base = PgBaseUrl();
-            if (base.empty()) GTEST_SKIP() << "no PostgreSQL test cluster";
-            url = FreshPgSchema(base);
-            ASSERT_FALSE(url.empty()) << "cannot reach " << base;
+            LEXORRA_FRESH_PG_DATABASE(url);
         }
     }
     void TearDown() override { std::filesystem::remove_all(dir); }

@@ -31,3 +31,13 @@ inline std::string FreshPgSchema(const std::string& base) {
 }
 
 }  // namespace lx::server::test
+
+// In a test's SetUp: `into` becomes a fresh schema's URL on the test cluster, or the test is
+// skipped where no cluster runs.
+#define LEXORRA_FRESH_PG_DATABASE(into)                                           \
+    do {                                                                           \
+        const std::string base_ = ::lx::server::test::PgBaseUrl();                \
+        if (base_.empty()) GTEST_SKIP() << "no PostgreSQL test cluster";           \
+        into = ::lx::server::test::FreshPgSchema(base_);                           \
+        ASSERT_FALSE(into.empty()) << "cannot reach " << base_;                    \
+    } while (0)

@@ -40,10 +40,7 @@ protected:
         dir = std::filesystem::temp_directory_path() / std::filesystem::path(dir).filename();
         std::filesystem::remove_all(dir);
         if (GetParam() == "postgres") {
-            const std::string base = PgBaseUrl();
-            if (base.empty()) GTEST_SKIP() << "no PostgreSQL test cluster";
-            database = FreshPgSchema(base);
-            ASSERT_FALSE(database.empty()) << "cannot reach " << base;
+            LEXORRA_FRESH_PG_DATABASE(database);
         }
         server = Start();
         ASSERT_GT(server->port, 0) << server->Log();
