@@ -4,6 +4,7 @@
 #include <SDL_ttf.h>
 #include <benchmark/benchmark.h>
 
+#include "app/Game.h"
 #include "platform/App.h"
 #include "platform/Config.h"
 #include "platform/Layout.h"
@@ -15,10 +16,9 @@
 #include "platform/Scene.h"
 #include "platform/SceneRenderer.h"
 #include "platform/Tween.h"
-#include "shell/Game.h"
-#include "shell/UIBaseBox.h"
-#include "shell/UIManager.h"
 #include "state/GlobalData.h"
+#include "ui/UIBaseBox.h"
+#include "ui/UIManager.h"
 
 using namespace lx;
 

@@ -11,10 +11,11 @@
 #include <SDL_ttf.h>
 #include <benchmark/benchmark.h>
 
+#include "app/Game.h"
 #include "platform/App.h"
 #include "platform/Config.h"
-#include "platform/Fonts.h"
 #include "platform/EventSystem.h"
+#include "platform/Fonts.h"
 #include "platform/Layout.h"
 #include "platform/Log.h"
 #include "platform/MemoryPreferenceStore.h"
@@ -25,11 +26,10 @@
 #include "platform/SceneRenderer.h"
 #include "platform/Tween.h"
 #include "platform/TweenShortcuts.h"
-#include "play/MainGameController.h"
-#include "shell/Game.h"
-#include "shell/UIBaseBox.h"
-#include "shell/UIManager.h"
+#include "screens/play/MainGameController.h"
 #include "state/GlobalData.h"
+#include "ui/UIBaseBox.h"
+#include "ui/UIManager.h"
 
 using namespace lx;
 

@@ -4,18 +4,18 @@
 
 #include <memory>
 
+#include "app/Game.h"
 #include "platform/Config.h"
+#include "platform/Layout.h"
 #include "platform/Log.h"
 #include "platform/MemoryPreferenceStore.h"
 #include "platform/Routine.h"
 #include "platform/Scene.h"
 #include "platform/Tween.h"
-#include "platform/Layout.h"
-#include "shell/Game.h"
-#include "shell/GameManager.h"
-#include "shell/UIBaseBox.h"
-#include "shell/UIManager.h"
 #include "state/GlobalData.h"
+#include "ui/GameManager.h"
+#include "ui/UIBaseBox.h"
+#include "ui/UIManager.h"
 
 using namespace lx;
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "app/Game.h"
 #include "platform/App.h"
 #include "platform/Config.h"
 #include "platform/Layout.h"
@@ -17,7 +18,6 @@
 #include "platform/Renderer.h"
 #include "platform/Scene.h"
 #include "platform/SceneRenderer.h"
-#include "shell/Game.h"
 #include "state/GlobalData.h"
 
 namespace lx::tools {

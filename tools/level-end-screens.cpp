@@ -5,11 +5,11 @@
 #include <functional>
 #include <string>
 
-#include "flows/LevelEndController.h"
 #include "platform/App.h"
-#include "play/MainGameController.h"
-#include "shell/UIManager.h"
+#include "screens/levelend/LevelEndController.h"
+#include "screens/play/MainGameController.h"
 #include "state/GlobalData.h"
+#include "ui/UIManager.h"
 #include "OffscreenShots.h"
 
 using namespace lx;

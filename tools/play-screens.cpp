@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "app/Game.h"
 #include "platform/App.h"
 #include "platform/Config.h"
 #include "platform/EventSystem.h"
@@ -19,12 +20,11 @@
 #include "platform/Scene.h"
 #include "platform/SceneRenderer.h"
 #include "platform/Tween.h"
-#include "play/MainGameButton.h"
-#include "play/MainGameController.h"
-#include "play/ShowHintDialog.h"
-#include "shell/Game.h"
-#include "shell/GeneralPopupController.h"
-#include "shell/UIManager.h"
+#include "screens/play/MainGameButton.h"
+#include "screens/play/MainGameController.h"
+#include "ui/GeneralPopupController.h"
+#include "ui/ShowHintDialog.h"
+#include "ui/UIManager.h"
 #include "OffscreenShots.h"
 #include "state/GlobalData.h"
 

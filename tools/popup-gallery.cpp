@@ -16,9 +16,9 @@
 #include "platform/Log.h"
 #include "platform/Node.h"
 #include "platform/Scene.h"
-#include "play/ShowHintDialog.h"
-#include "play/WatchAdPopupController.h"
-#include "shell/TutorialsMenuController.h"
+#include "screens/tutorial/TutorialsMenuController.h"
+#include "ui/ShowHintDialog.h"
+#include "ui/WatchAdPopupController.h"
 
 using namespace lx;
 namespace fs = std::filesystem;

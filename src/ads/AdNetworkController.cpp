@@ -6,7 +6,6 @@
 #include "platform/Audio.h"
 #include "platform/Config.h"
 #include "platform/Log.h"
-#include "shell/SoundManager.h"
 #include "state/GlobalData.h"
 
 namespace lx {
@@ -33,10 +32,7 @@ void AdNetworkController::Reset() {
 }
 
 void AdNetworkController::SetMusicLevel(int level) {
-    if (SoundManager* sound = SoundManager::Instance()) {
-        sound->SetMusicLevel(level);
-        return;
-    }
+    if (musicSwitch && musicSwitch(level)) return;
     // No sound manager (tests, early start-up): the same switch on the mixer group.
     Audio::SetGroupVolumeDb("Music", level == 0 ? -80.f : 0.f);
 }

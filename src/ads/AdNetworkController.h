@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 
 #include "ads/HouseVideoSdk.h"
@@ -28,6 +29,9 @@ public:
 
     // Mutes (0) or unmutes the music group, as the sound manager's music switch does.
     static void SetMusicLevel(int level);
+    // The game's sound manager, bound by the composition root (the ad layer sits below the
+    // screens' sound): answers false when there is none, and the mixer group is switched here.
+    static inline std::function<bool(int level)> musicSwitch;
 
 private:
     void RegisterCallbacks();

@@ -2,12 +2,12 @@
 // `--demo` shows the engine demo screen instead of the game.
 #include <cstdio>
 
+#include "app/DemoController.h"
+#include "app/Game.h"
 #include "platform/App.h"
 #include "platform/Automation.h"
 #include "platform/Log.h"
 #include "platform/PreferenceStore.h"
-#include "shell/DemoController.h"
-#include "shell/Game.h"
 #include "state/GlobalData.h"
 
 int main(int argc, char** argv) {

@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "flows/LevelEndRules.h"
+#include "flows/RewardFlows.h"
 #include "platform/Layout.h"
 #include "platform/Log.h"
-#include "rewards/RewardFlows.h"
-#include "shell/UIManager.h"
 #include "state/GlobalData.h"
+#include "ui/UIManager.h"
 
 namespace lx {
 

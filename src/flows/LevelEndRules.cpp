@@ -4,12 +4,12 @@
 
 #include "content/IDataReaders.h"
 #include "content/LexorraData.h"
-#include "flows/ChallengeSetFlow.h"
 #include "content/WordPetalsData.h"
+#include "flows/ChallengeSetFlow.h"
 #include "platform/Clock.h"
-#include "play/PlayRules.h"
 #include "services/LocalNotificationManager.h"
 #include "state/GlobalData.h"
+#include "state/PlayRules.h"
 
 namespace lx {
 

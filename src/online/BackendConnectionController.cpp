@@ -16,9 +16,6 @@
 #include "platform/Node.h"
 #include "platform/Random.h"
 #include "platform/Scene.h"
-#include "shell/GameScreen.h"
-#include "shell/GeneralPopupController.h"
-#include "shell/UIManager.h"
 #include "state/GlobalData.h"
 
 namespace lx {
@@ -72,10 +69,7 @@ std::int64_t SystemUtcNow() {
 }
 
 void ShowGeneralPopup(const std::string& text) {
-    UIManager* ui = UIManager::Instance();
-    if (!ui) return;
-    ui->InstantiateUIObject(GameScreen::GeneralPopup, false);
-    if (auto* popup = GeneralPopupController::Instance()) popup->Show(text, "OK", true);
+    if (BackendConnectionController::showMessage) BackendConnectionController::showMessage(text);
 }
 
 }  // namespace

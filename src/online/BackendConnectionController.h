@@ -41,6 +41,9 @@ public:
     static constexpr const char* kNetworkFailure = "Cannot connect to destination host";
     static constexpr const char* kUsernameTaken = "Username is already in use.";
     static constexpr const char* kLeaderboard = "global";
+    // Shows a failure message to the player (the general popup, bound by the composition root:
+    // the connection sits below the screens); unbound, the message only reaches the log.
+    static inline std::function<void(const std::string& text)> showMessage;
 
     static BackendConnectionController* Instance();  // creates the controller's node on first use
     static BackendConnectionController* Existing() { return _instance; }

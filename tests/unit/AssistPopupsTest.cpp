@@ -12,8 +12,8 @@
 #include "platform/Scene.h"
 #include "platform/Text.h"
 #include "platform/Tween.h"
-#include "play/ShowHintDialog.h"
-#include "play/WatchAdPopupController.h"
+#include "ui/ShowHintDialog.h"
+#include "ui/WatchAdPopupController.h"
 
 using namespace lx;
 

@@ -7,10 +7,10 @@
 #include "platform/Button.h"
 #include "platform/Http.h"
 #include "platform/Text.h"
-#include "promo/GdprTermsAndPrivacyLinkScript.h"
 #include "platform/UrlOpener.h"
-#include "promo/GDPRManager.h"
-#include "promo/GdprScript.h"
+#include "screens/promo/GDPRManager.h"
+#include "screens/promo/GdprScript.h"
+#include "screens/promo/GdprTermsAndPrivacyLinkScript.h"
 #include "services/AnalyticsManager.h"
 
 namespace lx::test {

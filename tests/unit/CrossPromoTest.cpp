@@ -9,8 +9,8 @@
 #include "platform/Image.h"
 #include "platform/Paths.h"
 #include "platform/UrlOpener.h"
-#include "promo/CrossPromoController.h"
-#include "promo/OtherGamesMenuController.h"
+#include "screens/promo/CrossPromoController.h"
+#include "screens/promo/OtherGamesMenuController.h"
 #include "services/AnalyticsManager.h"
 
 namespace lx::test {

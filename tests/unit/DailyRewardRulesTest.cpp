@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "rewards/DailyRewardRules.h"
+#include "screens/rewards/DailyRewardRules.h"
 
 namespace lx {
 namespace {

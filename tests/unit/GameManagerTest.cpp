@@ -4,7 +4,7 @@
 
 #include "platform/EventSystem.h"
 #include "platform/Text.h"
-#include "shell/GameManager.h"
+#include "ui/GameManager.h"
 
 namespace lx::test {
 namespace {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "StateTestSupport.h"
+#include "app/Game.h"
 #include "platform/App.h"
 #include "platform/Clock.h"
 #include "platform/EventSystem.h"
@@ -12,9 +13,8 @@
 #include "platform/Scene.h"
 #include "platform/Tween.h"
 #include "services/AnalyticsManager.h"
-#include "shell/Game.h"
-#include "shell/UIBaseBox.h"
-#include "shell/UIManager.h"
+#include "ui/UIBaseBox.h"
+#include "ui/UIManager.h"
 
 namespace lx::test {
 

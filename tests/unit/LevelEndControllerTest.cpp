@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "StateTestSupport.h"
-#include "flows/LevelEndController.h"
+#include "app/Game.h"
 #include "platform/App.h"
 #include "platform/EventSystem.h"
 #include "platform/Image.h"
@@ -13,11 +13,11 @@
 #include "platform/Scene.h"
 #include "platform/Text.h"
 #include "platform/Tween.h"
-#include "play/MainGameController.h"
+#include "screens/levelend/LevelEndController.h"
+#include "screens/play/MainGameController.h"
 #include "services/AnalyticsManager.h"
-#include "shell/Game.h"
-#include "shell/UIBaseBox.h"
-#include "shell/UIManager.h"
+#include "ui/UIBaseBox.h"
+#include "ui/UIManager.h"
 
 namespace lx {
 namespace {

@@ -3,8 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "GameSceneTestSupport.h"
-#include "flows/LevelsMenuButtonController.h"
-#include "flows/LevelsMenuController.h"
+#include "app/Game.h"
 #include "platform/App.h"
 #include "platform/Automation.h"
 #include "platform/Button.h"
@@ -18,11 +17,12 @@
 #include "platform/ScrollSnap.h"
 #include "platform/Text.h"
 #include "platform/Tween.h"
-#include "play/MainGameController.h"
+#include "screens/levels/LevelsMenuButtonController.h"
+#include "screens/levels/LevelsMenuController.h"
+#include "screens/play/MainGameController.h"
 #include "services/AnalyticsManager.h"
-#include "shell/Game.h"
-#include "shell/UIBaseBox.h"
-#include "shell/UIManager.h"
+#include "ui/UIBaseBox.h"
+#include "ui/UIManager.h"
 
 namespace lx {
 namespace {

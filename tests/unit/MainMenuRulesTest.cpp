@@ -1,9 +1,9 @@
-#include "shell/MainMenuRules.h"
+#include "screens/home/MainMenuRules.h"
 
 #include <gtest/gtest.h>
 
 #include "StateTestSupport.h"
-#include "shell/SettingsMenuController.h"
+#include "screens/settings/SettingsMenuController.h"
 
 namespace lx::test {
 

@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "play/PlayRules.h"
+#include "state/PlayRules.h"
 
 namespace lx {
 

@@ -5,8 +5,8 @@
 
 #include "GameSceneTestSupport.h"
 #include "platform/MemoryPreferenceStore.h"
-#include "shell/UIManager.h"
 #include "state/GlobalData.h"
+#include "ui/UIManager.h"
 
 namespace lx {
 namespace {

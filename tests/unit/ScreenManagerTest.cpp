@@ -5,10 +5,10 @@
 
 #include "platform/Button.h"
 #include "platform/Text.h"
-#include "shell/GameManager.h"
-#include "shell/GeneralPopupController.h"
-#include "shell/LoadingScreenController.h"
-#include "shell/UIPopup.h"
+#include "ui/GameManager.h"
+#include "ui/GeneralPopupController.h"
+#include "ui/LoadingScreenController.h"
+#include "ui/UIPopup.h"
 
 namespace lx::test {
 namespace {
@@ -345,7 +345,7 @@ TEST_F(ScreenManagerTest, LoadingSpinnerTurnsClockwiseWhileShown) {
 
 #include "platform/FrameAnimation.h"
 #include "platform/Image.h"
-#include "shell/AnimationAlertObserver.h"
+#include "ui/AnimationAlertObserver.h"
 
 namespace lx::test {
 namespace {

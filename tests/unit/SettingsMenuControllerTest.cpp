@@ -1,4 +1,4 @@
-#include "shell/SettingsMenuController.h"
+#include "screens/settings/SettingsMenuController.h"
 
 #include <gtest/gtest.h>
 

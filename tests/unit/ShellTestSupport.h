@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "StateTestSupport.h"
+#include "app/Game.h"
 #include "platform/App.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/EventSystem.h"
@@ -14,9 +15,8 @@
 #include "platform/Routine.h"
 #include "platform/Scene.h"
 #include "platform/Tween.h"
-#include "shell/Game.h"
-#include "shell/UIBaseBox.h"
-#include "shell/UIManager.h"
+#include "ui/UIBaseBox.h"
+#include "ui/UIManager.h"
 
 namespace lx::test {
 

@@ -6,8 +6,8 @@
 #include <cstdlib>
 
 #include "platform/Audio.h"
-#include "shell/SoundClip.h"
-#include "shell/SoundManager.h"
+#include "ui/SoundClip.h"
+#include "ui/SoundManager.h"
 
 namespace lx::test {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "rewards/SpinWheelRules.h"
+#include "screens/rewards/SpinWheelRules.h"
 
 namespace lx {
 namespace {

@@ -12,7 +12,7 @@
 #include "platform/Routine.h"
 #include "platform/Scene.h"
 #include "platform/Tween.h"
-#include "shell/TutorialsMenuController.h"
+#include "screens/tutorial/TutorialsMenuController.h"
 
 using namespace lx;
 

@@ -1,5 +1,0 @@
-#include "shell/BuildInfo.h"
-
-namespace lx {
-const char* GameVersion() { return "0.1.0"; }
-}  // namespace lx
