@@ -1,14 +1,10 @@
 #include "screens/levelend/LevelEndController.h"
 
-#include <cmath>
-#include <exception>
-
 #include "ads/AdManager.h"
 #include "flows/ChallengeSetFlow.h"
 #include "flows/LevelEndRules.h"
 #include "platform/Button.h"
 #include "platform/CanvasGroup.h"
-#include "platform/Clock.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/FrameAnimation.h"
 #include "platform/Image.h"
@@ -21,8 +17,7 @@
 #include "platform/Sequence.h"
 #include "platform/Text.h"
 #include "platform/Tween.h"
-#include "platform/TweenShortcuts.h"
-#include "services/AnalyticsManager.h"
+#include "screens/levelend/LevelEndSupport.h"
 #include "state/GlobalData.h"
 #include "ui/PlayScreen.h"
 #include "ui/SoundManager.h"
@@ -31,23 +26,9 @@
 
 namespace lx {
 
+using namespace levelend;
+
 namespace {
-
-using M = GameModes;
-using G = GlobalData;
-using R = LevelEndRules;
-constexpr const char* kTemplate = "LevelEnd";
-constexpr const char* kFirstDailyKey = "First_Daily_Challenge_Played";
-
-void LogEvent(const std::string& name) {
-    try {
-        AnalyticsManager::LogEvent(name);
-    } catch (const std::exception& e) {
-        LogError() << "LevelEnd: analytics event " << name << " failed: " << e.what();
-    }
-}
-
-int Balance() { return G::ParseIntLenient(G::BulbCounter()); }
 
 // A popup placed in a screen's own tree (the clap panel, the announcement): slides only.
 class PlainPopup : public UIPopup {};
@@ -260,8 +241,8 @@ void LevelEndController::ChangeLevel() {
     if (auto* play = PlayScreen::Instance()) play->ChangeLevelFromLevelsMenu();
 }
 
-// Screens of later work may not exist yet: a hand-over to one is logged and the caller decides
-// where the player goes instead, so nobody is left on a dead button.
+// A screen whose template is missing (a reduced asset set) cannot be shown: the hand-over is
+// logged and the caller decides where the player goes instead, so nobody is left on a dead button.
 bool LevelEndController::Go(GameScreen screen) {
     UIManager* ui = UIManager::Instance();
     if (!ui || ui->GetScreenIndex(screen) < 0) {
@@ -272,247 +253,14 @@ bool LevelEndController::Go(GameScreen screen) {
     return true;
 }
 
-static bool Available(GameScreen screen) {
-    UIManager* ui = UIManager::Instance();
-    bool ok = ui && ui->GetScreenIndex(screen) >= 0;
-    if (!ok) LogInfo() << "LevelEnd: " << GameScreenName(screen) << " is not available yet";
-    return ok;
-}
-
-// Every few counted main-mode Nexts the challenge offer comes: the accepted set to continue, or
-// the next one not cleared yet. The count starts again whenever the offer shows.
-bool LevelEndController::OfferChallengeSet() {
-    if (!AdManager::IsInitialized() || !ChallengeSetFlow::OfferDue(ChallengeSetFlow::OfferEveryLevels()) ||
-        !Available(GameScreen::ChallengeOfferMenu))
-        return false;
-    {
-        G::Batch batch;
-        if (G::CurrentChallengeSet() == -1) G::SetChallengeSetToShow(ChallengeSetFlow::OfferableSet());
-        G::SetChallengeOfferLevelCounter(0);
-        G::Prefs().Save();
-    }
-    return Go(GameScreen::ChallengeOfferMenu);
-}
-
-bool LevelEndController::FirstDailyChallengeDue() const {
-    return G::GrandTotalOfLevelsPlayed() == 6 && G::Prefs().GetInt(kFirstDailyKey, 0) == 0;
-}
-
-void LevelEndController::OnClick_PlayNextLevelButton() {
-    StopClap();
-    SoundManager::PlayClick();
-    G::levelRestarted = false;
-    LogEvent("c_endgame_nextlevel");
-
-    // A finished challenge set's end screen comes first, even when a quit came in between.
-    if (ChallengeSetFlow::AcceptedSetFinished()) {
-        SetCurrentGameModeLevelAndIncrement();
-        if (ChallengeSetFlow::ShowEndScreen()) return;
-    }
-
-    if (!G::UnlockAllChallenges() && G::GrandTotalOfLevelsPlayed() >= G::LeaderboardUnlockLevel &&
-        !G::LeaderboardTutorialCompleted() && Available(GameScreen::MainMenu)) {
-        SetCurrentGameModeLevelAndIncrement();
-        ChangeLevel();
-        Go(GameScreen::MainMenu);
-        return;
-    }
-
-    const M mode = G::CurrentGameMode;
-    if (mode == M::DailyChallengeSet) {
-        R::FinishDailyLevel(true);
-        G::Prefs().Save();
-        if (!Available(GameScreen::MainMenu)) {
-            // Without the home screen the main mode is the one place left to go.
-            G::CurrentGameMode = M::Lexorra;
-            OpenNextLevel();
-            return;
-        }
-        ChangeLevel();
-        Go(GameScreen::MainMenu);
-        return;
-    }
-    const R::Ladder* ladder = R::LadderOf(mode);
-    if (!ladder) return;  // the rewarded hard levels end on their own screen
-    const int c = R::Parse(ladder->current());
-    // An accepted set goes on to its last level; the coming-soon panel would strand it there.
-    if (c >= ladder->maximum && !ChallengeSetFlow::PlayingAcceptedSet()) {
-        ShowComingSoon();
-        return;
-    }
-    switch (mode) {
-        case M::Lexorra: {
-            if (R::Parse(ladder->highest()) == 3 && Available(GameScreen::MainMenu)) {
-                ChangeLevel();
-                Go(GameScreen::MainMenu);
-                return;
-            }
-            G::SetSpinWheelLevelCounter(G::SpinWheelLevelCounter() + 1);
-            G::SetChallengeOfferLevelCounter(G::ChallengeOfferLevelCounter() + 1);
-            G::Prefs().Save();
-            if (G::SpinWheelLevelCounter() >= 5 && Go(GameScreen::SpinWheelMenu)) return;
-            if (FirstDailyChallengeDue()) {
-                DailyRoute();
-                return;
-            }
-            if (OfferChallengeSet()) return;
-            if ((c - 1) % 10 == 5 && !G::RemainingRewardedHardLevelsList.empty() && AdManager::IsInitialized() &&
-                Go(GameScreen::HardLevelOfferMenu))
-                return;
-            OpenNextLevel();
-            return;
-        }
-        case M::AnimalChallengeSet:
-        case M::RiddlesChallengeSet:
-        case M::HardLevelsNonRewarded:
-            if (FirstDailyChallengeDue()) DailyRoute();
-            else CheckSpinWheelOrMoveToNextLevel();
-            return;
-        default: CheckSpinWheelOrMoveToNextLevel(); return;
-    }
-}
-
-void LevelEndController::CheckSpinWheelOrMoveToNextLevel() {
-    G::SetSpinWheelLevelCounter(G::SpinWheelLevelCounter() + 1);
-    G::Prefs().Save();
-    if (G::SpinWheelLevelCounter() >= 5 && Go(GameScreen::SpinWheelMenu)) return;
-    OpenNextLevel();
-}
-
-void LevelEndController::OpenNextLevel() {
-    ChangeLevel();
-    Go(GameScreen::MainGame);
-}
-
-void LevelEndController::DailyRoute() {
-    if (!G::ParseDateTime(G::DC_LastChallengeDay())) G::SetDC_LastChallengeDay(G::DateTimeToText(WallClock::Now()));
-    G::Prefs().Save();
-    G::CurrentGameMode = M::DailyChallengeSet;
-    OpenNextLevel();
-}
-
-void LevelEndController::ShowComingSoon() {
-    if (const R::Ladder* ladder = R::LadderOf(G::CurrentGameMode)) {
-        ladder->setHighest(std::to_string(ladder->maximum));
-        ladder->setCurrent(std::to_string(ladder->maximum));
-        G::Prefs().Save();
-    }
-    auto [first, second] = R::ContinueImages(G::CurrentGameMode);
-    _csDingbatsContinueToLexorraButtonImage->SetSprite(first);
-    _csWordPetalsContinueToLexorraButtonImage->SetSprite(second);
-    ComingSoonMiddlePanel->SetActive(true);
-    LevelEndMiddlePanel->SetActive(false);
-    Node::MarkSceneDirty();
-}
-
 bool LevelEndController::ComingSoonShown() const { return ComingSoonMiddlePanel->ActiveSelf(); }
-
-// The first continue button leads to Dingbats, or from Dingbats to the main mode; the second
-// the same with Word Petals.
-void LevelEndController::ContinueToMode(GameModes target, GameModes buttonMode) {
-    if (G::CurrentGameMode == buttonMode) {
-        SetCurrentGameModeLevelAndIncrement();
-        G::CurrentGameMode = M::Lexorra;
-        if (R::Parse(G::PlayerCurrentLexorraLevel()) > G::MaxNumberOfLexorraLevels) {
-            OnClick_RestartGame();
-            return;
-        }
-        StopClap();
-        SoundManager::PlayClick();
-        OpenNextLevel();
-        return;
-    }
-    StopClap();
-    SoundManager::PlayClick();
-    SetCurrentGameModeLevelAndIncrement();
-    G::CurrentGameMode = target;
-    OpenNextLevel();
-}
-
-void LevelEndController::OnClick_DingbatsContinueToLexorraButton() { ContinueToMode(M::Dingbats, M::Dingbats); }
-void LevelEndController::OnClick_WordsPetalContinueToLexorraButton() { ContinueToMode(M::WordPetals, M::WordPetals); }
-
-void LevelEndController::OnClick_ReplayLevelButton() {
-    StopClap();
-    PlayFx("_replayLevelButtonSound");
-    G::levelRestarted = true;
-    if (const R::Ladder* ladder = R::LadderOf(G::CurrentGameMode)) {
-        ladder->setCurrent(std::to_string(R::Parse(ladder->current()) - 1));
-        G::Prefs().Save();
-    }
-    OpenNextLevel();
-}
-
-void LevelEndController::RestartMode(GameModes mode) {
-    StopClap();
-    PlayFx("_replayLevelButtonSound");
-    if (const R::Ladder* ladder = R::LadderOf(mode)) {
-        ladder->setCurrent("1");
-        ladder->setHighest(std::to_string(ladder->maximum));
-        G::Prefs().Save();
-    }
-    OpenNextLevel();
-}
-
-void LevelEndController::OnClick_RestartGame() { RestartMode(G::CurrentGameMode); }
-void LevelEndController::OnClick_RestartDingbat() { RestartMode(M::Dingbats); }
-
-void LevelEndController::OnClick_HomeButton() {
-    SoundManager::PlayClick();
-    if (!Available(GameScreen::MainMenu)) return;
-    G::levelRestarted = false;
-    SetCurrentGameModeLevelAndIncrement();
-    ChangeLevel();
-    Go(GameScreen::MainMenu);
-}
-
-void LevelEndController::OnClick_MoreLevelsComingSoonHomeButton() {
-    SoundManager::PlayClick();
-    if (!Available(GameScreen::MainMenu)) return;
-    ChangeLevel();
-    Go(GameScreen::MainMenu);
-}
-
-void LevelEndController::OnClick_LevelsListButton() {
-    StopClap();
-    SoundManager::PlayClick();
-    if (G::CurrentGameMode == M::DailyChallengeSet) {
-        if (!Available(GameScreen::DailyChallengeMenu)) return;
-        R::FinishDailyLevel(false);
-        G::Prefs().Save();
-        Go(GameScreen::DailyChallengeMenu);
-        return;
-    }
-    Go(GameScreen::LevelsMenu);
-}
-
-void LevelEndController::OnClick_SettingsButton() {
-    StopClap();
-    SoundManager::PlayClick();
-    Go(GameScreen::SettingsMenu);
-}
-
-void LevelEndController::OnClick_GetMoreBulbsFromAdButton() {
-    SoundManager::PlayClick();
-    LogEvent("c_rewarded_shop");
-    Go(GameScreen::ShopMenu);
-}
-
-void LevelEndController::OnClick_ContinueChallengeButton() {
-    SoundManager::PlayClick();
-    const int set = G::CurrentChallengeSet();
-    if (set == -1) return;
-    SetCurrentGameModeLevelAndIncrement();
-    ChallengeSetFlow::ContinueAcceptedSet();  // in the set's own mode, or its owed end screen
-    LogEvent("c_AcceptChallenge_" + std::string(EnumName(ChallengeSets(set))));
-}
 
 // ---------------------------------------------------------------------------------------------
 // Showing the screen
 
 void LevelEndController::Show() {
     _showFunctionCalled = true;
-    SetButtonsAlpha(0);
+    _animations.SetButtonsAlpha(0);
     SetLevelText();
     const M mode = G::CurrentGameMode;
     PlayScreen* play = PlayScreen::Instance();
@@ -546,10 +294,10 @@ void LevelEndController::Show() {
     }
     UIBaseBox::Show();
     RoutineRunner::Stop(_claimLoop);
-    _claimLoop = RoutineRunner::Start(GetNode(), ClaimAttentionLoop());
+    _claimLoop = RoutineRunner::Start(GetNode(), _animations.ClaimAttentionLoop());
     // Nothing else opens this panel with its animations (a skip of a mode's last level shows
     // the screen without Init), so its buttons must come in here or they stay invisible.
-    if (G::ShowCommingSoonDirectly) FadeButtonsIn();
+    if (G::ShowCommingSoonDirectly) _animations.FadeButtonsIn();
 }
 
 void LevelEndController::SetLevelText() {
@@ -570,77 +318,7 @@ void LevelEndController::SetDingbatsAndWordPetalsButtonImages() {
     _wordPetalsContinueToLexorraButtonImage->SetSprite(second);
 }
 
-void LevelEndController::EnableStarCounter(bool state) {
-    _normalLevelStarCounterPanelGO->SetActive(false);
-    _hardLevelStarCounterPanelGO->SetActive(false);
-    _extremeLevelStarCounterPanelGO->SetActive(false);
-    if (Node* divider = LevelEndMiddlePanel->FindDeep("Divider")) divider->SetActive(state);
-    if (!state) return;
-    const M mode = G::CurrentGameMode;
-    const std::string total = std::to_string(G::PlayerTotalNumberOfStars());
-    if (mode == M::HardLevelsRewarded || mode == M::HardLevelsNonRewarded) {
-        _hardLevelStarCounterPanelGO->SetActive(true);
-        _hardTotalStarsText->SetText(total);
-    } else if (mode == M::ExtremeChallenge) {
-        _extremeLevelStarCounterPanelGO->SetActive(true);
-        _extremeTotalStarsText->SetText(total);
-    } else {
-        _normalLevelStarCounterPanelGO->SetActive(true);
-        _normalTotalStarsText->SetText(total);
-    }
-    PlayStarCountAnimation();
-}
-
-// Scale up and back; a single star also flashes its shine at the end.
-void LevelEndController::StarPulse(Node* star, float delay, bool shine, bool completes) {
-    Tweens::Kill(star);
-    star->localScale = initialStarScale;
-    auto seq = Sequence::Create();
-    seq->SetTarget(star, star->LifeToken());
-    seq->Append(DOScale(star, finalStarScale, 0.5f));
-    seq->Append(DOScale(star, initialStarScale, 0.5f));
-    if (shine)
-        if (Node* s = star->FindDeep("Shine"))
-            if (auto* img = s->GetComponent<Image>()) {
-                seq->AppendCallback([s, img] {
-                    s->SetActive(true);
-                    img->SetAlpha(1);
-                });
-                seq->Append(DOFade(img, 0, 0.4f));
-            }
-    if (completes) seq->AppendCallback([this] { _starCounterAnimationCompleted = true; });
-    if (delay > 0) seq->PrependInterval(delay);
-}
-
-void LevelEndController::PlayStarCountAnimation() {
-    const M mode = G::CurrentGameMode;
-    if (mode == M::HardLevelsRewarded || mode == M::HardLevelsNonRewarded) {
-        StarPulse(_hardOneStarEarnedImageTranform, 0, true, false);
-        StarPulse(_hardTwoStarsEarnedImageTranform, 1, true, false);
-        StarPulse(_hardTotalStarsEarnedImageTranform, 2, false, true);
-    } else if (mode == M::ExtremeChallenge) {
-        _extremeLevelFillImage->SetFillAmount(0);
-        _starsEarnedInExtremeLevel = G::CurrentExtremeLevelStars();
-        for (int i = 0; i < 3; ++i) {
-            _extremeLit[i] = false;
-            _extremeLevelStarEarnedImageTransforms[size_t(i)]->SetSprite(Value("_emptyStarSprite"));
-        }
-        _fillAmountExtremeChallenge = R::ExtremeBarTarget(_starsEarnedInExtremeLevel, _fillAmountExtremeChallenge);
-        _playExtremeLevelStarCounterAnimation = true;
-    } else {
-        StarPulse(_normalOneStarEarnedImageTransform, 0, true, false);
-        StarPulse(_normalTotalStarsEarnedImageTransform, 1, false, true);
-    }
-}
-
 float LevelEndController::ExtremeFill() const { return _extremeLevelFillImage->fillAmount; }
-
-void LevelEndController::LightExtremeStar(int i) {
-    _extremeLit[i] = true;
-    Image* star = _extremeLevelStarEarnedImageTransforms[size_t(i)];
-    star->SetSprite(Value("_fullStarSprite"));
-    StarPulse(star->GetNode(), 0, true, false);
-}
 
 void LevelEndController::Update() {
     if (G::CurrentGameMode == M::ExtremeChallenge && _playExtremeLevelStarCounterAnimation) {
@@ -649,10 +327,10 @@ void LevelEndController::Update() {
             f = std::min(1.f, f + 0.25f * Time::DeltaTime());
             _extremeLevelFillImage->SetFillAmount(f);
             int star = R::ExtremeStarToLight(f, _extremeLit);
-            if (star >= 0) LightExtremeStar(star);
+            if (star >= 0) _animations.LightExtremeStar(star);
             Scene::RequestUpdateIn(0);  // the fill moves every frame; the loop must not sleep
         } else {
-            StarPulse(_extremeLevelTotalStarsEarnedImageTransform, 0, false, false);
+            _animations.StarPulse(_extremeLevelTotalStarsEarnedImageTransform, 0, false, false);
             _starCounterAnimationCompleted = true;
             _playExtremeLevelStarCounterAnimation = false;
         }
@@ -665,94 +343,25 @@ void LevelEndController::Update() {
 }
 
 void LevelEndController::Init(bool showEffects) {
-    SetButtonsAlpha(0);
+    _animations.SetButtonsAlpha(0);
     if (!showEffects) {
         _bulbCounterText->SetText(G::BulbCounter());
         return;
     }
     ShowHideFadePanel(true);
-    RoutineRunner::Start(GetNode(), ClapSequence());
+    RoutineRunner::Start(GetNode(), _animations.ClapSequence());
     PlayScreen* play = PlayScreen::Instance();
     if (play && play->addCoins) {
         _bulbCounterText->SetText(std::to_string(Balance() - G::LevelClearReward));
-        RoutineRunner::Start(GetNode(), LevelClearBulbFlight());
+        RoutineRunner::Start(GetNode(), _animations.LevelClearBulbFlight());
     } else {
         _bulbCounterText->SetText(G::BulbCounter());
     }
-    RoutineRunner::Start(GetNode(), CelebrationSequence());
-}
-
-Routine LevelEndController::ClapSequence() {
-    _clapDone = false;
-    clapAnimationPanel->SetActive(true);
-    _clapPopup->onCompleteAction = [this] { SoundManager::Play(Value("_clapSound"), true); };
-    _clapPopup->Show();
-    co_await Wait(2.5);
-    _clapPopup->onCompleteAction = [this] {
-        clapAnimationPanel->SetActive(false);
-        StopClap();
-        CheckGameModeUnlocked();
-        _clapDone = true;
-    };
-    _clapPopup->Clear();
-    co_await Until([this] { return _clapDone; });
-    if (G::CurrentGameMode == M::DailyChallengeSet) co_await Wait(0.5);
-    else co_await Until([this] { return _starCounterAnimationCompleted; });
-    ShowHideFadePanel(false);
-    FadeButtonsIn();
-}
-
-Routine LevelEndController::CelebrationSequence() {
-    Node* confetti = confettiAnimation->GetNode();
-    confetti->SetActive(true);
-    co_await Wait(1);
-    if (auto* img = confetti->GetComponent<Image>()) img->SetAlpha(1);
-    Tweens::Kill(_getBulbsFromAdButtonBGGlow);
-    _getBulbsFromAdButtonBGGlow->SetAlpha(1);
-    DOFade(_getBulbsFromAdButtonBGGlow, 0, 1)->SetEase(Ease::Linear)->SetDelay(0.5f)->SetLoops(-1, LoopType::Yoyo);
-    co_await Wait(1.5);
-    PlayScreen* play = PlayScreen::Instance();
-    if (play && play->addCoins) {
-        Node* badge = _levelEndBulbsEarned;
-        Tweens::Kill(badge);
-        auto seq = Sequence::Create();
-        seq->SetTarget(badge, badge->LifeToken());
-        seq->Append(DOScale(badge, 1.25f, 0.25f));
-        seq->Append(DOScale(badge, 0.85f, 0.25f));
-        seq->AppendCallback([badge] { DOScale(badge, 1.f, 1.5f)->SetEase(Ease::Linear)->SetLoops(-1, LoopType::Yoyo); });
-        play->addCoins = false;
-    }
-}
-
-Routine LevelEndController::LevelClearBulbFlight() {
-    for (size_t i = 0; i < _bulbsAndStarsPos.size(); ++i) {
-        Node* icon = _bulbsAndStarsPos[i];
-        if (auto* img = icon->GetComponent<Image>()) img->SetAlpha(1);
-        DOAnchorPosY(icon, _bulbsAndStarsInitialPos[i].y + 5, 0.5f)->SetEase(Ease::Linear)->SetLoops(-1, LoopType::Yoyo);
-        co_await Wait(0.05);
-    }
-    _bulbsAndStarsAnimationPanel->SetActive(true);
-    co_await Wait(1);
-    const Vec2 target = _bulbCounterImagePosTransform->WorldPosition();
-    const int v = G::ParseIntLenient(_bulbCounterText->GetText());
-    PlayFx("_coinSound");
-    const float delays[6] = {0, 0.1f, 0.15f, 0.2f, 0.25f, 0.3f};
-    for (size_t i = 0; i < _bulbsAndStarsPos.size(); ++i) {
-        Node* icon = _bulbsAndStarsPos[i];
-        Vec2 home = _bulbsAndStarsInitialPos[i];
-        Tweens::Kill(icon);
-        const int k = int(i) + 1;
-        Text* counter = _bulbCounterText;
-        DOMove(icon, target, 0.5f)->SetDelay(delays[i])->OnComplete([icon, home, k, v, counter] {
-            if (auto* img = icon->GetComponent<Image>()) img->SetAlpha(0);
-            icon->anchoredPosition = home;
-            if (k <= 5) counter->SetText(std::to_string(v + k * G::LevelClearReward / 5));
-        });
-    }
+    RoutineRunner::Start(GetNode(), _animations.CelebrationSequence());
 }
 
 void LevelEndController::OnClick_GetBulbsFromAdButton() {
-    StopClap();
+    _animations.StopClap();
     SoundManager::PlayClick();
     LogEvent("c_rewarded_endlevelclaim5x_Level" + G::PlayerCurrentLexorraLevel());
     if (!AdManager::IsInitialized()) return;
@@ -760,7 +369,7 @@ void LevelEndController::OnClick_GetBulbsFromAdButton() {
     std::weak_ptr<void> life = GetNode()->LifeToken();
     AdManager::RewardAdUpdate.Subscribe([this, life] {
         if (life.expired()) return;
-        RoutineRunner::Start(GetNode(), VideoBulbFlight(G::MainGameAdSeenBulbBenefit));
+        RoutineRunner::Start(GetNode(), _animations.VideoBulbFlight(G::MainGameAdSeenBulbBenefit));
     });
 }
 
@@ -769,93 +378,8 @@ void LevelEndController::ShowRewardedAd() {
     std::weak_ptr<void> life = GetNode()->LifeToken();
     AdManager::RewardAdUpdate.Subscribe([this, life] {
         if (life.expired()) return;
-        RoutineRunner::Start(GetNode(), VideoBulbFlight(G::MainGameAdSeenBulbBenefit));
+        RoutineRunner::Start(GetNode(), _animations.VideoBulbFlight(G::MainGameAdSeenBulbBenefit));
     });
-}
-
-Routine LevelEndController::VideoBulbFlight(int amount) {
-    Vec2 source = _getBulbsFromAdButtonTransform->WorldPosition();
-    auto shown = std::make_shared<int>(Balance() - amount);
-    _bulbCounterText->SetText(std::to_string(*shown));
-    const Vec2 target = _bulbCounterText->GetNode()->WorldPosition();
-    PlayFx("_coinSound");
-    const int step = amount == G::LevelClearReward ? 1 : 5;
-    const int count = amount / step;
-    Image* look = _flyingBulbTemplate->GetComponent<Image>();
-    for (int i = 0; i < count; ++i) {
-        Node* bulb = _getBulbsFromAdButtonTransform->CreateChild("FlyingBulb");
-        auto* img = bulb->AddComponent<Image>();
-        if (look) {
-            img->sprite = look->sprite;
-            img->color = look->color;
-        }
-        img->raycastTarget = false;
-        bulb->sizeDelta = _flyingBulbTemplate->sizeDelta;
-        bulb->localScale = {1, 1};
-        // The x of a random point in the unit sphere, scaled; each bulb moves the source on.
-        float x, y, z;
-        do {
-            x = Tweens::RandomRange(-1, 1), y = Tweens::RandomRange(-1, 1), z = Tweens::RandomRange(-1, 1);
-        } while (x * x + y * y + z * z > 1);
-        source.x += x * 100;
-        bulb->SetWorldPosition(source);
-        Text* counter = _bulbCounterText;
-        DOMove(bulb, target, 1.0f)->SetEase(Ease::InCubic)->OnComplete([bulb, counter, shown, step] {
-            *shown += step;
-            counter->SetText(std::to_string(*shown));
-            bulb->Destroy();
-        });
-        co_await Wait(0.05);
-    }
-    co_await Wait(1.5);
-}
-
-Routine LevelEndController::ClaimAttentionLoop() {
-    co_await Wait(0.75);
-    for (;;) {
-        if (!UIManager::ScreenCovered()) GetBulbsFromAdButtonScaleAnimation();  // as the play screen's
-        co_await Wait(2.5);
-    }
-}
-
-void LevelEndController::GetBulbsFromAdButtonScaleAnimation() {
-    Node* button = _getBulbsFromAdButtonTransform;
-    Node* icon = _getBulbsFromAdButtonVideoImage;
-    Node* label = _getBulbsButtonTextImage;
-    Tweens::Kill(button);
-    Tweens::Kill(icon);
-    Tweens::Kill(label);
-    auto scale = Sequence::Create();
-    scale->SetTarget(button, button->LifeToken());
-    scale->Append(DOScale(button, 0.8f, 0.4f));
-    scale->AppendCallback([icon] {
-        auto pivot = Sequence::Create();
-        pivot->SetTarget(icon, icon->LifeToken());
-        for (float y : {0.15f, 0.65f, 0.5f}) pivot->Append(DOPivotY(icon, y, 0.15f));
-    });
-    scale->Append(DOScale(button, 1.05f, 0.4f));
-    scale->Append(DOScale(button, 1.f, 0.1f));
-    auto turn = Sequence::Create();
-    turn->SetTarget(label, label->LifeToken());
-    for (float deg : {-5.58f, -15.58f, -5.58f, -10.58f}) turn->Append(DORotate(label, deg, 0.25f));
-}
-
-void LevelEndController::SetButtonsAlpha(float alpha) {
-    for (CanvasGroup* g : _buttonGroups) {
-        Tweens::Kill(g);
-        g->SetAlpha(alpha);
-    }
-}
-
-void LevelEndController::FadeButtonsIn() {
-    for (CanvasGroup* g : _buttonGroups) {
-        Tweens::Kill(g);
-        DOFade(g, 1, 0.5f);
-    }
-}
-
-void LevelEndController::StopClap() {
-    if (SoundManager* sm = SoundManager::Instance()) sm->StopSound(Value("_clapSound"));
 }
 
 void LevelEndController::OnEnable() {
@@ -863,7 +387,7 @@ void LevelEndController::OnEnable() {
     // Only a screen that is being shown counts; the start-up build also enables it once.
     if (UIBaseBox::CurrentBox() != this) return;
     OnLevelCompleteUnlockNextLevel();
-    if (!_showFunctionCalled) FadeButtonsIn();
+    if (!_showFunctionCalled) _animations.FadeButtonsIn();
 }
 
 void LevelEndController::OnDisable() {
@@ -875,11 +399,11 @@ void LevelEndController::OnDisable() {
         Tweens::Kill(n);
     Tweens::Kill(_getBulbsFromAdButtonBGGlow);
     for (Node* icon : _bulbsAndStarsPos) Tweens::Kill(icon);
-    StopClap();
+    _animations.StopClap();
     _getBulbsFromAdButtonTransform->localScale = {1, 1};
     _replayLevelButton->localScale = {1, 1};
     _levelEndBulbsEarned->localScale = {0, 0};
-    SetButtonsAlpha(0);
+    _animations.SetButtonsAlpha(0);
     _getBulbsFromAdButtonBGGlow->SetAlpha(1);
     for (size_t i = 0; i < _bulbsAndStarsPos.size(); ++i) _bulbsAndStarsPos[i]->anchoredPosition = _bulbsAndStarsInitialPos[i];
     if (clapAnimationPanel->ActiveSelf()) clapAnimationPanel->SetActive(false);

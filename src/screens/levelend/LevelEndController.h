@@ -7,6 +7,8 @@
 #include "platform/Routine.h"
 #include "state/GameModes.h"
 #include "ui/GameScreen.h"
+#include "screens/levelend/LevelEndAnimations.h"
+#include "screens/levelend/LevelEndNavigation.h"
 #include "ui/LevelEndScreen.h"
 #include "ui/UIBaseBox.h"
 
@@ -33,21 +35,21 @@ public:
     void ActivateGameModeUnlockPopup();
     void OnClick_UnlockedPopupCloseButton();
     void SetCurrentGameModeLevelAndIncrement();
-    void CheckSpinWheelOrMoveToNextLevel();
+    void CheckSpinWheelOrMoveToNextLevel() { _navigation.CheckSpinWheelOrMoveToNextLevel(); }
 
     // ---- buttons ----
-    void OnClick_PlayNextLevelButton();
-    void OnClick_ReplayLevelButton();
-    void OnClick_RestartGame();
-    void OnClick_RestartDingbat();
-    void OnClick_DingbatsContinueToLexorraButton();
-    void OnClick_WordsPetalContinueToLexorraButton();
-    void OnClick_HomeButton();
-    void OnClick_LevelsListButton();
-    void OnClick_SettingsButton();
-    void OnClick_GetMoreBulbsFromAdButton();
-    void OnClick_MoreLevelsComingSoonHomeButton();
-    void OnClick_ContinueChallengeButton();
+    void OnClick_PlayNextLevelButton() { _navigation.OnClick_PlayNextLevelButton(); }
+    void OnClick_ReplayLevelButton() { _navigation.OnClick_ReplayLevelButton(); }
+    void OnClick_RestartGame() { _navigation.OnClick_RestartGame(); }
+    void OnClick_RestartDingbat() { _navigation.OnClick_RestartDingbat(); }
+    void OnClick_DingbatsContinueToLexorraButton() { _navigation.OnClick_DingbatsContinueToLexorraButton(); }
+    void OnClick_WordsPetalContinueToLexorraButton() { _navigation.OnClick_WordsPetalContinueToLexorraButton(); }
+    void OnClick_HomeButton() { _navigation.OnClick_HomeButton(); }
+    void OnClick_LevelsListButton() { _navigation.OnClick_LevelsListButton(); }
+    void OnClick_SettingsButton() { _navigation.OnClick_SettingsButton(); }
+    void OnClick_GetMoreBulbsFromAdButton() { _navigation.OnClick_GetMoreBulbsFromAdButton(); }
+    void OnClick_MoreLevelsComingSoonHomeButton() { _navigation.OnClick_MoreLevelsComingSoonHomeButton(); }
+    void OnClick_ContinueChallengeButton() { _navigation.OnClick_ContinueChallengeButton(); }
     void OnClick_GetBulbsFromAdButton();
     void ShowRewardedAd();
 
@@ -57,9 +59,9 @@ public:
     void SetLevelText();
     void SetLevelEndText();
     void SetDingbatsAndWordPetalsButtonImages();
-    void EnableStarCounter(bool state);
-    void PlayStarCountAnimation();
-    void GetBulbsFromAdButtonScaleAnimation();
+    void EnableStarCounter(bool state) { _animations.EnableStarCounter(state); }
+    void PlayStarCountAnimation() { _animations.PlayStarCountAnimation(); }
+    void GetBulbsFromAdButtonScaleAnimation() { _animations.GetBulbsFromAdButtonScaleAnimation(); }
 
     bool StarCounterAnimationCompleted() const { return _starCounterAnimationCompleted; }
     bool ComingSoonShown() const;
@@ -72,23 +74,6 @@ public:
     void OnDestroy() override;
 
 private:
-    Routine ClapSequence();
-    Routine CelebrationSequence();
-    Routine LevelClearBulbFlight();
-    Routine VideoBulbFlight(int amount);
-    Routine ClaimAttentionLoop();
-    void ShowComingSoon();
-    void DailyRoute();
-    void OpenNextLevel();
-    void ContinueToMode(GameModes target, GameModes homeOfButton);
-    void RestartMode(GameModes mode);
-    bool FirstDailyChallengeDue() const;
-    bool OfferChallengeSet();
-    void StarPulse(Node* star, float delay, bool shine, bool completes);
-    void LightExtremeStar(int index);
-    void SetButtonsAlpha(float alpha);
-    void FadeButtonsIn();
-    void StopClap();
     void PlayFx(const std::string& valueName);
     void ChangeLevel();
     bool Go(GameScreen screen);
@@ -158,6 +143,12 @@ private:
     Vec2 finalStarScale{1.25f, 1.25f};
 
     RoutineHandle _claimLoop;
+
+    // The concerns the screen delegates to (they reach its fields as friends).
+    friend class LevelEndAnimations;
+    friend class LevelEndNavigation;
+    LevelEndAnimations _animations{*this};
+    LevelEndNavigation _navigation{*this};
     static inline LevelEndController* _instance = nullptr;
 };
 

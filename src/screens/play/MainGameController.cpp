@@ -1,13 +1,8 @@
 #include "screens/play/MainGameController.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "ads/AdManager.h"
-#include "content/IDataReaders.h"
-#include "content/LexorraData.h"
-#include "content/RiddlesData.h"
-#include "content/WordPetalsData.h"
 #include "flows/PlayServices.h"
 #include "platform/Button.h"
 #include "platform/CanvasGroup.h"
@@ -25,6 +20,7 @@
 #include "platform/Tween.h"
 #include "platform/TweenShortcuts.h"
 #include "screens/play/MainGameButton.h"
+#include "screens/play/PlayScreenSupport.h"
 #include "state/GlobalData.h"
 #include "state/PlayRules.h"
 #include "ui/GameManager.h"
@@ -35,21 +31,9 @@
 
 namespace lx {
 
+using namespace playscreen;
+
 namespace {
-
-using M = GameModes;
-constexpr const char* kTemplate = "MainGame";
-
-UIManager* Ui() { return UIManager::Instance(); }
-
-void ShowPanel(GameScreen s) {
-    if (auto* ui = Ui()) ui->ShowUIPanel(s);
-}
-
-Color WithAlpha(Color c, float a) {
-    c.a = a;
-    return c;
-}
 
 template <class T> T* Optional(Node* root, const std::string& name) {
     Node* n = root->FindDeep(name);
@@ -298,51 +282,6 @@ void MainGameController::SetLevelsOfMode(GameModes mode, int current, int highes
     }
 }
 
-std::string MainGameController::GetPuzzlePhrase() const {
-    int key = GetLevelKey();
-    std::string s;
-    switch (GlobalData::CurrentGameMode) {
-        case M::Lexorra: s = LexorraData::Instance().GetLexorraPuzzlePhrase(key); break;
-        case M::Dingbats: s = DingbatsData::Instance().GetPuzzlePhrase(key); break;
-        case M::WordPetals: s = WordPetalsData::Instance().GetWordPetalsPuzzlePhrase(key); break;
-        case M::HardLevelsRewarded: s = RewardedHardLevelsData::Instance().GetPuzzlePhrase(key); break;
-        case M::HardLevelsNonRewarded: s = NonRewardedHardLevelsData::Instance().GetPuzzlePhrase(key); break;
-        case M::ExtremeChallenge: s = ExtremechallengeLevelsData::Instance().GetPuzzlePhrase(key); break;
-        case M::AnimalChallengeSet: s = AnimalChallengeData::Instance().GetPuzzlePhrase(key); break;
-        case M::FruitsAndVeggiesChallengeSet: s = FruitsAndVeggiesChallengeData::Instance().GetPuzzlePhrase(key); break;
-        case M::CarBrandsChallengeSet: s = CarBrandsChallengeData::Instance().GetPuzzlePhrase(key); break;
-        case M::GirlNamesChallengeSet: s = GirlNamesChallengeData::Instance().GetPuzzlePhrase(key); break;
-        case M::FlowerNamesChallengeSet: s = FlowerNamesChallengeData::Instance().GetPuzzlePhrase(key); break;
-        case M::BoyNamesChallengeSet: s = BoyNamesChallengeData::Instance().GetPuzzlePhrase(key); break;
-        case M::DailyChallengeSet: s = DailyChallengeData::Instance().GetPuzzlePhrase(key); break;
-        case M::MoviesChallengeSet: s = MoviesChallengeData::Instance().GetPuzzlePhrase(key); break;
-        case M::RiddlesChallengeSet: s = RiddlesChallengeData::Instance().GetPuzzlePhrase(key); break;
-    }
-    return PlayRules::ToUpper(s);
-}
-
-std::string MainGameController::GetPuzzleHint() const {
-    int key = GetLevelKey();
-    switch (GlobalData::CurrentGameMode) {
-        case M::Lexorra: return LexorraData::Instance().GetLexorraPuzzleHint(key);
-        case M::Dingbats: return DingbatsData::Instance().GetPuzzleHint(key);
-        case M::WordPetals: return WordPetalsData::Instance().GetWordPetalsPuzzleHint(key);
-        case M::HardLevelsRewarded: return RewardedHardLevelsData::Instance().GetPuzzleHint(key);
-        case M::HardLevelsNonRewarded: return NonRewardedHardLevelsData::Instance().GetPuzzleHint(key);
-        case M::ExtremeChallenge: return ExtremechallengeLevelsData::Instance().GetPuzzleHint(key);
-        case M::AnimalChallengeSet: return AnimalChallengeData::Instance().GetPuzzleHint(key);
-        case M::FruitsAndVeggiesChallengeSet: return FruitsAndVeggiesChallengeData::Instance().GetPuzzleHint(key);
-        case M::CarBrandsChallengeSet: return CarBrandsChallengeData::Instance().GetPuzzleHint(key);
-        case M::GirlNamesChallengeSet: return GirlNamesChallengeData::Instance().GetPuzzleHint(key);
-        case M::FlowerNamesChallengeSet: return FlowerNamesChallengeData::Instance().GetPuzzleHint(key);
-        case M::BoyNamesChallengeSet: return BoyNamesChallengeData::Instance().GetPuzzleHint(key);
-        case M::DailyChallengeSet: return DailyChallengeData::Instance().GetPuzzleHint(key);
-        case M::MoviesChallengeSet: return MoviesChallengeData::Instance().GetPuzzleHint(key);
-        case M::RiddlesChallengeSet: return RiddlesChallengeData::Instance().GetPuzzleHint(key);
-    }
-    return "";
-}
-
 void MainGameController::SetDisableImageState(bool state) {
     _disableImage->SetActive(state);
     if (state) _disableImage->SetAsLastSibling();
@@ -396,7 +335,7 @@ void MainGameController::PreInitLevelInitializations(bool startInitLevel) {
     if (mode == M::HardLevelsRewarded) {
         _skipButtonBulbAndTextHolderObject->SetActive(false);
         _extremeLevelStarProgressBarGO->SetActive(false);
-        LoadPuzzleImage();
+        _board.LoadPuzzleImage();
     } else {
         if (mode == M::Dingbats || mode == M::WordPetals || mode == M::Lexorra) {
             auto [highest, current] = GlobalData::PlayerCurrentAndHighestLevelsInCurrentGameMode();
@@ -413,39 +352,9 @@ void MainGameController::PreInitLevelInitializations(bool startInitLevel) {
         } else {
             _extremeLevelStarProgressBarGO->SetActive(false);
         }
-        DecideRateUs();
+        _rateUs.DecideRateUs();
     }
     if (startInitLevel) StartInitLevel();
-}
-
-void MainGameController::DecideRateUs() {
-    int form = 0;
-    if (!puzzleAnswer.empty() || GlobalData::ChangeToHigherLevel) {
-        GlobalData::ChangeToHigherLevel = 0;
-    } else {
-        form = PlayRules::RateUsForm(GlobalData::GrandTotalOfLevelsPlayed(), GlobalData::RatingSubmitted() != 0,
-                                     GlobalData::RatingBelowFour() != 0, PlayServices::RateUsCount(1),
-                                     PlayServices::RateUsCount(2), PlayServices::RateUsCount(3));
-    }
-    if (form == 0) {
-        mainPanelBottom->SetActive(true);
-        _rateusPanel->SetActive(false);
-        _middlePanel->SetActive(true);
-        LoadPuzzleImage();
-    } else {
-        ShowRateUs(form);
-    }
-}
-
-void MainGameController::ShowRateUs(int form) {
-    mainPanelBottom->SetActive(true);
-    OnClick_RateusStarButton(0);
-    _rateusPanel->SetActive(true);
-    _middlePanel->SetActive(false);
-    isRateUs = true;
-    if (form == 2) _levelText->SetText("RATE US");
-    LoadPuzzleImage();
-    SetDisableImageState(false);
 }
 
 Routine MainGameController::InitLevel() {
@@ -454,7 +363,7 @@ Routine MainGameController::InitLevel() {
     SetInitLevelEvents();
     SetInitLevelMilestoneEvents();
     _levelCleared = false;
-    SetLevelText();
+    _board.SetLevelText();
     RefreshBulbLabel();
     puzzleAnswer.clear();
     currentAnswer.clear();
@@ -470,9 +379,9 @@ Routine MainGameController::InitLevel() {
         _levelText->SetText("RATE US");
         isRateUs = false;
     }
-    FillPuzzleWithLetters();
+    _board.FillPuzzleWithLetters();
     for (auto* b : screenButtons) b->SetInteractable(true);
-    InstantiateUnderscore();
+    _board.InstantiateUnderscore();
     if (GlobalData::DeveloperMode()) GameManager::DeveloperModeAnswer(puzzleAnswer);
     co_await Wait(0.35);
 
@@ -506,145 +415,10 @@ Routine MainGameController::InitLevel() {
     } else {
         RoutineRunner::Stop(_buttonBounce);
         RoutineRunner::Stop(_claimBounce);
-        _buttonBounce = RoutineRunner::Start(GetNode(), AttentionLoop(5, 20, false));
-        _claimBounce = RoutineRunner::Start(GetNode(), AttentionLoop(3, 3, true));
+        _buttonBounce = RoutineRunner::Start(GetNode(), _assists.AttentionLoop(5, 20, false));
+        _claimBounce = RoutineRunner::Start(GetNode(), _assists.AttentionLoop(3, 3, true));
     }
     SetDisableImageState(false);
-}
-
-Routine MainGameController::AttentionLoop(float first, float every, bool claim) {
-    co_await Wait(first);
-    for (;;) {
-        // Under a popup (hint, video offer, skip question) the buttons keep still and pick up
-        // their beat once it has gone.
-        if (!UIManager::ScreenCovered()) {
-            if (claim) ClaimButtonBounceAnimation();
-            else ButtonBounceAnimation();
-        }
-        co_await Wait(every);
-    }
-}
-
-void MainGameController::ButtonBounceAnimation() {
-    for (Node* n : {_hintButton, _revealButton, _skipButtonGO}) {
-        Tweens::Kill(n, true);
-        DOPunchScale(n, {0.1f, 0.1f}, 0.9f, 5, 1)->SetEase(Ease::OutQuint, 2.5f, 0.75f);
-    }
-}
-
-void MainGameController::ClaimButtonBounceAnimation() {
-    Tweens::Kill(_claimButton, true);
-    DOPunchScale(_claimButton, {0.25f, 0.25f}, 0.99f, 5, 1)->SetEase(Ease::OutQuint, 2.5f, 0.75f);
-}
-
-void MainGameController::SetLevelText() {
-    ChangeStateOfHardLevelHeader(false);
-    const M mode = GlobalData::CurrentGameMode;
-    std::string number = CurrentLevelText();
-    _levelText->SetText(PlayRules::TitlePrefix(mode) + number);
-    if (mode == M::Lexorra) _hardLevelNumberText->SetText("LEVEL " + number);
-    GlobalData::currentLevelNumber = GlobalData::ParseIntLenient(number);
-}
-
-void MainGameController::LoadPuzzleImage() {
-    const M mode = GlobalData::CurrentGameMode;
-    const int key = GetLevelKey();
-    auto showPicture = [&](const std::string& path) {
-        if (!_puzzleImage->SetSprite(path)) LogInfo() << "MainGame: no picture " << path;
-        _wordPetalsPuzzleImage->SetActive(false);
-        _puzzleImage->GetNode()->SetActive(true);
-    };
-    if (mode == M::Lexorra) {
-        _wordPetalsPuzzleImage->SetActive(false);
-        _riddlePuzzleTextTMP->GetNode()->SetActive(false);
-        showPicture(PlayRules::PictureFolder(mode) + std::to_string(LexorraData::Instance().GetLexorraLevelID(key)));
-        std::string type = LexorraData::Instance().GetLexorraLevelType(key);
-        bool labelled = type.find(GlobalData::LEXORRA_COUNTRY_LEVEL_TYPE) != std::string::npos ||
-                        type.find(GlobalData::LEXORRA_MOVIE_LEVEL_TYPE) != std::string::npos ||
-                        type.find(GlobalData::LEXORRA_BRAND_LEVEL_TYPE) != std::string::npos;
-        _levelTypeContainer->SetActive(labelled);
-        if (labelled) _levelTypeTextTMP->SetText(LexorraData::Instance().GetLexorraRiddleLevelText(key));
-    } else if (mode == M::WordPetals) {
-        auto petals = WordPetalsData::Instance().GetPetalsText(key);
-        WordPetalsData::Petals p = petals.value_or(WordPetalsData::Petals{});
-        const std::string words[6] = {p.firstWordA, p.firstWordB, p.secondWordA, p.secondWordB, p.thirdWordA, p.thirdWordB};
-        for (int i = 0; i < 6; ++i) _petalTexts[i]->SetText(PlayRules::ToUpper(words[i]));
-        _wordPetalsPuzzleImage->SetActive(true);
-        _puzzleImage->GetNode()->SetActive(false);
-    } else if (mode == M::RiddlesChallengeSet) {
-        _wordPetalsPuzzleImage->SetActive(false);
-        _puzzleImage->GetNode()->SetActive(false);
-        _riddlePuzzleTextTMP->GetNode()->SetActive(true);
-        _riddlePuzzleTextTMP->SetText(RiddlesData::Instance().GetRiddlesRiddleLevelText(key));
-    } else if (!PlayRules::PictureFolder(mode).empty()) {
-        showPicture(PlayRules::PictureFolder(mode) + CurrentLevelText());
-    }
-    if (auto* copy = _puzzleImageDuplicate->GetComponent<Image>()) {
-        copy->sprite = _puzzleImage->sprite;
-        Node::MarkSceneDirty();
-    }
-}
-
-void MainGameController::FillPuzzleWithLetters() {
-    buttonAndTextIndexes.clear();
-    correctLettersButtonIndex.clear();
-    _instantiatedTextsAndUnderscores.clear();
-    for (size_t i = 0; i < mainGameButtonsList.size(); ++i) mainGameButtonsList[i]->Init(int(i));
-    correctLettersButtonIndex = PlayRules::CorrectLettersButtonIndex(puzzleAnswer);
-}
-
-void MainGameController::FillRow(Node* row, const std::string& text) {
-    for (char c : text) {
-        if (PlayRules::IsBlank(c)) {
-            Layout::Instantiate("AnswerBlank", row);
-            continue;
-        }
-        Node* slot = Layout::Instantiate("AnswerSlot", row);
-        auto* label = Bind<Text>(slot, "Letter");
-        label->SetText("");
-        label->SetColor(WithAlpha(normalAnswerColor, 0));
-        if (Node* tick = slot->FindDeep("Tick")) tick->SetActive(false);
-        _instantiatedTextsAndUnderscores.push_back(label);
-    }
-}
-
-void MainGameController::InstantiateUnderscore() {
-    for (Node* row : {_rowFirst, _rowSecond})
-        if (auto* h = row->GetComponent<HorizontalLayout>()) h->frozen = false;
-    auto rows = PlayRules::SplitRows(puzzleAnswer, _maxLettersPerRow);
-    _rowSecond->SetActive(rows.twoRows);
-    FillRow(_rowFirst, rows.first);
-    if (rows.twoRows) FillRow(_rowSecond, rows.second);
-    // Long rows shrink (slots, spacers, gaps and letters alike) so the widest row fits its
-    // rect, which keeps a margin to the screen's edges; the layout then centres every row.
-    float widest = 0;
-    for (Node* row : {_rowFirst, _rowSecond}) {
-        if (!row->ActiveSelf() || row->ChildCount() == 0) continue;
-        float w = _rowSpacing * float(row->ChildCount() - 1);
-        for (auto& child : row->Children()) w += child->sizeDelta.x;
-        widest = std::max(widest, w);
-    }
-    const float room = _rowFirst->sizeDelta.x;
-    const float s = widest > room ? room / widest : 1.f;
-    for (Node* row : {_rowFirst, _rowSecond}) {
-        if (auto* h = row->GetComponent<HorizontalLayout>()) h->spacing = _rowSpacing * s;
-        if (s < 1.f)
-            for (auto& child : row->Children()) {
-                child->sizeDelta = child->sizeDelta * s;
-                if (auto* label = child->GetComponentInChildren<Text>(true)) label->fontSize *= s;
-            }
-    }
-    // A single row sits in the middle of the answer area, two rows fill it.
-    float shift = rows.twoRows ? 0.f : (_rowFirstY - _rowSecondY) * 0.5f;
-    _rowFirst->anchoredPosition.y = _rowFirstY - shift;
-    int n = 0;
-    for (Text* label : _instantiatedTextsAndUnderscores) {
-        ++n;
-        label->GetNode()->SetName("SlotLetter_" + std::to_string(n));
-        label->GetNode()->Parent()->SetName("Slot_" + std::to_string(n));
-        if (Node* tick = label->GetNode()->Parent()->FindDeep("Tick")) tick->SetName("SlotTick_" + std::to_string(n));
-    }
-    GlobalData::MaxNumberOfKeyboardClicksAllowed = int(_instantiatedTextsAndUnderscores.size());
 }
 
 Node* MainGameController::SlotTick(int i) const {
@@ -912,193 +686,6 @@ void MainGameController::MoveToLevelEndScreen() {
 
 void MainGameController::RefreshBulbLabel() { _bulbCounterText->SetText(GlobalData::BulbCounter()); }
 
-void MainGameController::OnClick_HintButton() {
-    if (_levelCleared) return;  // a solved level only waits for its hand-over
-    SetDisableImageState(true);
-    SetHintButtonEvent();
-    PlayFx("_hintButtonSound");
-    std::string hint = PlayRules::ToUpper(GetPuzzleHint());
-    auto openDialog = [&] {
-        if (auto* ui = Ui()) ui->InstantiateUIObject(GameScreen::Hint, false);
-        if (auto* dialog = ShowHintDialog::Instance()) dialog->Show(hint);
-    };
-    if (GlobalData::GetHintUsedForCurrentLevel()) {
-        openDialog();
-    } else {
-        int b = GlobalData::ParseIntLenient(GlobalData::BulbCounter());
-        if (b < GlobalData::HintCost()) {
-            ShowPanel(GameScreen::ShopMenu);
-        } else {
-            openDialog();
-            {
-                GlobalData::Batch batch;  // paid and remembered together
-                GlobalData::SetBulbCounter(std::to_string(b - GlobalData::HintCost()));
-                GlobalData::SetHintUsedForCurrentLevel();
-            }
-            RefreshBulbLabel();
-        }
-    }
-    SetDisableImageState(false);
-}
-
-void MainGameController::OnClick_RevealeAnswer() {
-    if (_levelCleared) return;
-    PlayServices::Log("c_help");
-    SetDisableImageState(true);
-    int b = GlobalData::ParseIntLenient(GlobalData::BulbCounter());
-    if (b < GlobalData::AnswerRevealCost()) {
-        PlayFx("_hintButtonSound");
-        ShowPanel(GameScreen::ShopMenu);
-        SetDisableImageState(false);
-        return;
-    }
-    SetRevealAnswerEvent();
-    PlayFx("_helpButtonSound");
-    GlobalData::SetBulbCounter(std::to_string(b - GlobalData::AnswerRevealCost()));
-    RefreshBulbLabel();
-    GlobalData::Prefs().Save();
-    StartAdjustAnswer();
-}
-
-void MainGameController::OnClick_SkipLevel() {
-    if (_levelCleared) return;
-    SetDisableImageState(true);
-    PlayServices::Log("c_skip");
-    SoundManager::PlayClick();
-    int b = GlobalData::ParseIntLenient(GlobalData::BulbCounter());
-    if (b < GlobalData::SkipLevelCost() && GlobalData::CurrentGameMode != M::HardLevelsRewarded) {
-        ShowPanel(GameScreen::ShopMenu);
-        SetDisableImageState(false);
-        return;
-    }
-    auto* ui = Ui();
-    if (ui) ui->InstantiateUIObject(GameScreen::GeneralPopup, false);
-    auto* popup = GeneralPopupController::Instance();
-    if (!popup) {
-        SetDisableImageState(false);
-        return;
-    }
-    popup->onOkButtonAction = [this, b] { ConfirmSkip(b); };
-    popup->onCancelButtonAction = [this] { SetDisableImageState(false); };
-    popup->Show("DO YOU WANT TO SKIP THIS LEVEL?", "YES", true);
-}
-
-void MainGameController::ConfirmSkip(int b) {
-    const M mode = GlobalData::CurrentGameMode;
-    if (mode == M::DailyChallengeSet) {
-        SetDisableImageState(false);
-        return;
-    }
-    // The payment, the skip mark and the pointer move (here or by the level-end screen as it
-    // opens) land in one write.
-    GlobalData::Batch batch;
-    SetSkipLevelEvents();
-    if (mode != M::HardLevelsRewarded) {
-        GlobalData::SetBulbCounter(std::to_string(b - GlobalData::SkipLevelCost()));
-        RefreshBulbLabel();
-    }
-    auto finish = [&] {
-        GlobalData::Prefs().Save();
-        SetDisableImageState(false);
-    };
-    if (mode != M::HardLevelsRewarded) {
-        int count = PlayRules::LevelCount(mode);
-        auto [highest, current] = GlobalData::PlayerCurrentAndHighestLevelsInCurrentGameMode();
-        // An accepted challenge set's last level ends like the others: its Next leads to the
-        // set's end screen, which the coming-soon panel would hide.
-        if (current >= count && !PlayServices::PlayingAcceptedChallengeSet()) {
-            SetLevelsOfMode(mode, count, count);
-            GlobalData::ShowCommingSoonDirectly = true;
-            GlobalData::SetSkipUsedForCurrentLevel();
-            ShowPanel(GameScreen::LevelEnd);
-            finish();
-            return;
-        }
-        if (mode == M::Lexorra && current % 10 == 5 && !GlobalData::RemainingRewardedHardLevelsList.empty() &&
-            AdManager::IsInitialized()) {
-            GlobalData::SetSkipUsedForCurrentLevel();
-            SetLevelsOfMode(mode, current + 1, current + 1);
-            auto [h2, c2] = GlobalData::PlayerCurrentAndHighestLevelsInCurrentGameMode();
-            if (c2 == h2) GlobalData::SetGrandTotalOfLevelsPlayed(GlobalData::GrandTotalOfLevelsPlayed() + 1);
-            ShowPanel(GameScreen::HardLevelOfferMenu);
-            GlobalData::Prefs().Save();
-            SetDisableImageState(false);
-            return;
-        }
-    } else {
-        GlobalData::SetRewardedHardLevelToShow(GlobalData::GetNextRewardedHardLevelToShow());
-        GlobalData::CurrentGameMode = M::Lexorra;
-        GlobalData::SetCurrentRewardedHardLevel(-1);
-    }
-    // The mark goes to the level skipped, before the level end moves the pointers on. A
-    // rewarded hard level keeps no skip registry, and by now the mode is back to the main
-    // one: marking would flag the player's unrelated main level as skipped.
-    if (mode != M::HardLevelsRewarded) GlobalData::SetSkipUsedForCurrentLevel();
-    ShowPanel(GameScreen::LevelEnd);
-    PlayServices::InitLevelEnd(true);
-    finish();
-}
-
-void MainGameController::OnClick_RewardBulbsButton() {
-    SoundManager::PlayClick();
-    PlayServices::Log("c_rewarded_GameScreen_Level" + std::to_string(GetLevelKey()));
-    if (AdManager::IsInitialized()) ShowRewardedAd(true);
-}
-
-void MainGameController::ShowRewardedAd(bool showBulbAnimation) {
-    AdManager::ShowRewarded(GlobalData::MainGameAdSeenBulbBenefit);
-    std::weak_ptr<void> life = GetNode()->LifeToken();
-    AdManager::RewardAdUpdate.Subscribe([this, life, showBulbAnimation] {
-        if (life.expired()) return;
-        if (showBulbAnimation && GetNode()->ActiveInHierarchy()) {
-            RoutineRunner::Start(GetNode(), AdButtonBulbCollectionAnimation());
-        } else {
-            PlayFx("_addCoinsSound");
-            RefreshBulbLabel();
-        }
-    });
-}
-
-Routine MainGameController::AdButtonBulbCollectionAnimation() {
-    const int amount = GlobalData::MainGameAdSeenBulbBenefit;
-    const Vec2 target = _bulbCounterText->GetNode()->WorldPosition();
-    Vec2 start = GetNode()->WorldPosition();
-    int shown = GlobalData::ParseIntLenient(GlobalData::BulbCounter()) - amount;
-    _bulbCounterText->SetText(std::to_string(shown));
-    auto shownPtr = std::make_shared<int>(shown);
-    for (int i = 0; i < amount / 5; ++i) {
-        Node* icon = GetNode()->CreateChild("BulbIcon");
-        auto* img = icon->AddComponent<Image>();
-        if (auto* t = _bulbIconTemplate->GetComponent<Image>()) {
-            img->sprite = t->sprite;
-            img->color = t->color;
-        }
-        img->raycastTarget = false;
-        icon->sizeDelta = _bulbIconTemplate->sizeDelta;
-        icon->localScale = {1, 1};
-        // A random point inside a circle of radius 150; the offsets add up from icon to icon.
-        float angle = Tweens::RandomRange(0, 6.2831853f), radius = 150 * std::sqrt(Tweens::RandomRange(0, 1));
-        start = start + Vec2{std::cos(angle) * radius, std::sin(angle) * radius};
-        icon->SetWorldPosition(start);
-        PlayFx("_addCoinsSound");
-        Text* label = _bulbCounterText;
-        DOMove(icon, target, 1.0f)->SetEase(Ease::InCubic)->OnComplete([icon, label, shownPtr] {
-            *shownPtr += 5;
-            label->SetText(std::to_string(*shownPtr));
-            icon->Destroy();
-        });
-        co_await Wait(0.05);
-    }
-    co_await Wait(1.5);
-    if (_bulbCounterText->GetText() != GlobalData::BulbCounter()) RefreshBulbLabel();
-}
-
-void MainGameController::OnClick_GetMoreBulbsFromAdButton() {
-    SoundManager::PlayClick();
-    PlayServices::Log("c_rewarded_shop");
-    ShowPanel(GameScreen::ShopMenu);
-}
-
 // ---------------------------------------------------------------------------------------------
 // Navigation and keys
 
@@ -1190,166 +777,8 @@ void MainGameController::UpdatePlayerStars() {
     if (GlobalData::BackendInitialized) PlayServices::WriteToLeaderboard();
 }
 
-void MainGameController::CheckIfHardLevelExist(const std::string& levelName) {
-    bool state = std::find(hardLevelHeaderList.begin(), hardLevelHeaderList.end(), levelName) != hardLevelHeaderList.end();
-    ChangeStateOfHardLevelHeader(state);
-    isListedHardLevel = state;
-}
-
-void MainGameController::ChangeStateOfHardLevelHeader(bool state) {
-    hardLevelHeaderObject->SetActive(state);
-    _levelText->GetNode()->SetActive(!state);
-}
-
-void MainGameController::TutorialHand() {
-    EnableDisableScreenButtons(false);
-    DisableWrongAnswerPuzzleButtons();
-    _tutorialHand->SetActive(true);
-    _tutorialHand->SetAsLastSibling();
-    MoveHandToButton();
-}
-
-void MainGameController::DisableWrongAnswerPuzzleButtons() {
-    for (size_t i = 0; i < mainGameButtonsList.size(); ++i) {
-        mainGameButtonsList[i]->SetInteractable(false);
-        bool needed = std::find(correctLettersButtonIndex.begin(), correctLettersButtonIndex.end(), int(i)) !=
-                      correctLettersButtonIndex.end();
-        if (!needed) mainGameButtonsList[i]->ChangeTextColour();
-    }
-}
-
-void MainGameController::MoveHandToButton() {
-    int typed = GlobalData::CurrentNumberOfKeyboardClicks;
-    if (typed >= int(correctLettersButtonIndex.size())) {
-        _tutorialHand->SetActive(false);
-        GlobalData::SetTutorialsCompleted(1);
-        return;
-    }
-    int k = correctLettersButtonIndex[size_t(typed)];
-    MainGameButton* key = mainGameButtonsList[size_t(k)];
-    Node* label = key->buttonText ? key->buttonText->GetNode() : key->GetNode();
-    Vec2 to = label->WorldPosition() + Vec2{15, 0};
-    Tweens::Kill(_tutorialHand);
-    DOMove(_tutorialHand, to, 0.5f);
-    key->SetInteractable(true);
-}
-
 void MainGameController::EnableDisableScreenButtons(bool buttonState) {
     for (auto* b : screenButtons) b->SetInteractable(buttonState);
-}
-
-void MainGameController::EnableDisablePuzzleDuplicateImage(bool state, Node* parentTransform) {
-    Node* picture = _puzzleImage->GetNode();
-    if (state && parentTransform) {
-        _puzzleImageDuplicate->SetParent(parentTransform);
-        _puzzleImageDuplicate->SetAsLastSibling();
-        _puzzleImageDuplicate->SetActive(true);
-    } else {
-        _puzzleImageDuplicate->SetParent(topAreaParent);
-        _puzzleImageDuplicate->SetActive(false);
-    }
-    _puzzleImageDuplicate->sizeDelta = picture->Size();
-    _puzzleImageDuplicate->SetWorldPosition(picture->WorldPosition());
-}
-
-void MainGameController::ShowWordPetalsTutorial(bool tutorialState) {
-    _wordPetalsPuzzleImage->SetActive(!tutorialState);
-    _wordPetalTutorialLevelGO->SetActive(tutorialState);
-    if (tutorialState) {
-        RoutineRunner::Stop(_petalsAnimation);
-        _petalsAnimation = RoutineRunner::Start(GetNode(), WordPetalsTutorialAnimation());
-    }
-}
-
-Routine MainGameController::WordPetalsTutorialAnimation() {
-    co_await Wait(0.1);
-    if (_wordPetalTutorialSprites.empty()) co_return;
-    size_t i = 0;
-    while (!GlobalData::WordPetalsTutorialCompleted()) {
-        _wordPetalTutorialImage->SetSprite(_wordPetalTutorialSprites[i]);
-        co_await Wait(i == 2 || i == 5 || i == 8 ? 0.8 : 0.1);
-        i = (i + 1) % _wordPetalTutorialSprites.size();
-    }
-}
-
-void MainGameController::OnClick_WordPetalTutorialCloseButton() {
-    SoundManager::PlayClick();
-    GlobalData::SetWordPetalsTutorialCompleted(1);
-    RoutineRunner::Stop(_petalsAnimation);
-    _wordPetalsPuzzleImage->SetActive(true);
-    _wordPetalTutorialLevelGO->SetActive(false);
-}
-
-void MainGameController::OnClick_ThirdLevelTutorialCloseButton() {
-    auto* b = _thirdLevelTutorialCloseGroup->GetNode()->GetComponent<Button>();
-    DOFade(_thirdLevelTutorialCloseGroup, 0, 0)->OnComplete([b] {
-        if (b) b->SetInteractable(false);
-    });
-    _tutorialThirdLevelGO->SetActive(false);
-}
-
-void MainGameController::OnClick_RateusStarButton(int k) {
-    starRating = k;
-    ratingSubmissionButton->SetInteractable(true);
-    std::string white = Value("_rateusStarWhite"), yellow = Value("_rateusStarYellow");
-    for (int i = 0; i < int(_rateusStars.size()); ++i)
-        if (_rateusStars[size_t(i)]) _rateusStars[size_t(i)]->SetSprite(i < k ? yellow : white);
-}
-
-void MainGameController::OnClick_RateusSubmitButton() {
-    SoundManager::PlayClick();
-    StartInitLevel();
-    _rateusPanel->SetActive(false);
-    mainPanelBottom->SetActive(true);
-    _middlePanel->SetActive(true);
-    GlobalData::SetRatingSubmitted(1);
-    if (starRating <= 3) {
-        GlobalData::SetRatingBelowFour(1);
-    } else {
-        GlobalData::SetRatingBelowFour(0);
-        if (GlobalData::IsReviewReadyToLunch) PlayServices::ShowReviewDialog();
-    }
-}
-
-// ---------------------------------------------------------------------------------------------
-// Play events
-
-void MainGameController::SetInitLevelEvents() {
-    std::string prefix = PlayRules::LevelStartPrefix(GlobalData::CurrentGameMode);
-    if (prefix.empty()) return;
-    std::string name = prefix + std::to_string(GetLevelKey());
-    PlayServices::EngineCustomEvent(name);
-    PlayServices::Log(name);
-}
-
-void MainGameController::SetInitLevelMilestoneEvents() {
-    // The play time up to now: the level is prepared before its screen is shown, which is
-    // where the time would otherwise be counted.
-    GameManager::AccountPlayTime();
-    auto m = PlayRules::MilestoneToLog(GlobalData::GrandTotalOfLevelsPlayed(),
-                                       [](int n) { return GlobalData::LoggedReachLevelEvent(n); },
-                                       GameManager::totalTimeSpent);
-    if (!m) return;
-    if (PlayRules::MilestoneTracksAttribution(*m)) PlayServices::TrackMilestone(*m);
-    PlayServices::Log("c_reach_level_" + std::to_string(*m));
-    GlobalData::SetReachLevelEvent(*m);
-}
-
-void MainGameController::SetHintButtonEvent() {
-    std::string prefix = PlayRules::HintEventPrefix(GlobalData::CurrentGameMode);
-    if (prefix.empty()) return;
-    if (GlobalData::CurrentGameMode == M::Lexorra) PlayServices::Log("c_hint");
-    PlayServices::Log(prefix + CurrentLevelText());
-}
-
-void MainGameController::SetRevealAnswerEvent() {
-    std::string prefix = PlayRules::RevealEventPrefix(GlobalData::CurrentGameMode);
-    if (!prefix.empty()) PlayServices::Log(prefix + CurrentLevelText());
-}
-
-void MainGameController::SetSkipLevelEvents() {
-    std::string prefix = PlayRules::SkipEventPrefix(GlobalData::CurrentGameMode);
-    if (!prefix.empty()) PlayServices::Log(prefix + CurrentLevelText());
 }
 
 }  // namespace lx

@@ -9,6 +9,12 @@
 #include "platform/Routine.h"
 #include "state/GameModes.h"
 #include "state/GlobalData.h"
+#include "screens/play/PlayAssists.h"
+#include "screens/play/PlayBoard.h"
+#include "screens/play/PlayEvents.h"
+#include "screens/play/PlayRewardFlights.h"
+#include "screens/play/PlayTutorials.h"
+#include "screens/play/RateUsPrompt.h"
 #include "ui/PlayScreen.h"
 #include "ui/UIBaseBox.h"
 
@@ -56,8 +62,8 @@ public:
     void Show() override;
     void ChangeLevelFromLevelsMenu() override;
     int GetLevelKey() const;
-    std::string GetPuzzlePhrase() const;
-    std::string GetPuzzleHint() const;
+    std::string GetPuzzlePhrase() const { return _board.GetPuzzlePhrase(); }
+    std::string GetPuzzleHint() const { return _board.GetPuzzleHint(); }
     void ResetBoard(bool changeDisableImageState);
     void SetDisableImageState(bool state) override;
     bool DisableImageState() const;
@@ -82,12 +88,12 @@ public:
     void UnloadResources();
 
     // ---- assists ----
-    void OnClick_HintButton();
-    void OnClick_RevealeAnswer();
-    void OnClick_SkipLevel();
-    void OnClick_RewardBulbsButton();
-    void ShowRewardedAd(bool showBulbAnimation);
-    void OnClick_GetMoreBulbsFromAdButton();
+    void OnClick_HintButton() { _assists.OnClick_HintButton(); }
+    void OnClick_RevealeAnswer() { _assists.OnClick_RevealeAnswer(); }
+    void OnClick_SkipLevel() { _assists.OnClick_SkipLevel(); }
+    void OnClick_RewardBulbsButton() { _rewardFlights.OnClick_RewardBulbsButton(); }
+    void ShowRewardedAd(bool showBulbAnimation) { _rewardFlights.ShowRewardedAd(showBulbAnimation); }
+    void OnClick_GetMoreBulbsFromAdButton() { _rewardFlights.OnClick_GetMoreBulbsFromAdButton(); }
     void RefreshBulbLabel();
 
     // ---- navigation ----
@@ -98,25 +104,27 @@ public:
     // ---- mode variants ----
     void PlayBackgroundMusic();
     void UpdatePlayerStars();
-    void CheckIfHardLevelExist(const std::string& levelName);
-    void ChangeStateOfHardLevelHeader(bool state);
-    void TutorialHand() override;
-    void MoveHandToButton();
-    void DisableWrongAnswerPuzzleButtons();
+    void CheckIfHardLevelExist(const std::string& levelName) { _board.CheckIfHardLevelExist(levelName); }
+    void ChangeStateOfHardLevelHeader(bool state) { _board.ChangeStateOfHardLevelHeader(state); }
+    void TutorialHand() override { _tutorials.TutorialHand(); }
+    void MoveHandToButton() { _tutorials.MoveHandToButton(); }
+    void DisableWrongAnswerPuzzleButtons() { _tutorials.DisableWrongAnswerPuzzleButtons(); }
     void EnableDisableScreenButtons(bool buttonState);
-    void EnableDisablePuzzleDuplicateImage(bool state, Node* parentTransform) override;
-    void ShowWordPetalsTutorial(bool tutorialState);
-    void OnClick_WordPetalTutorialCloseButton();
-    void OnClick_ThirdLevelTutorialCloseButton();
-    void OnClick_RateusStarButton(int starButtonNumber);
-    void OnClick_RateusSubmitButton();
+    void EnableDisablePuzzleDuplicateImage(bool state, Node* parentTransform) override {
+        _tutorials.EnableDisablePuzzleDuplicateImage(state, parentTransform);
+    }
+    void ShowWordPetalsTutorial(bool tutorialState) { _tutorials.ShowWordPetalsTutorial(tutorialState); }
+    void OnClick_WordPetalTutorialCloseButton() { _tutorials.OnClick_WordPetalTutorialCloseButton(); }
+    void OnClick_ThirdLevelTutorialCloseButton() { _tutorials.OnClick_ThirdLevelTutorialCloseButton(); }
+    void OnClick_RateusStarButton(int starButtonNumber) { _rateUs.OnClick_RateusStarButton(starButtonNumber); }
+    void OnClick_RateusSubmitButton() { _rateUs.OnClick_RateusSubmitButton(); }
 
     // ---- play events ----
-    void SetInitLevelEvents();
-    void SetInitLevelMilestoneEvents();
-    void SetHintButtonEvent();
-    void SetRevealAnswerEvent();
-    void SetSkipLevelEvents();
+    void SetInitLevelEvents() { _events.SetInitLevelEvents(); }
+    void SetInitLevelMilestoneEvents() { _events.SetInitLevelMilestoneEvents(); }
+    void SetHintButtonEvent() { _events.SetHintButtonEvent(); }
+    void SetRevealAnswerEvent() { _events.SetRevealAnswerEvent(); }
+    void SetSkipLevelEvents() { _events.SetSkipLevelEvents(); }
 
     // Views for tests and the harness.
     Node* Slot(int i) const;
@@ -133,19 +141,6 @@ private:
     Routine InitLevel();
     Routine AdjustAnswer();
     Routine LevelCleared();
-    Routine AdButtonBulbCollectionAnimation();
-    Routine WordPetalsTutorialAnimation();
-    Routine AttentionLoop(float first, float every, bool claim);
-    void ButtonBounceAnimation();
-    void ClaimButtonBounceAnimation();
-    void FillPuzzleWithLetters();
-    void InstantiateUnderscore();
-    void FillRow(Node* row, const std::string& text);
-    void LoadPuzzleImage();
-    void SetLevelText();
-    void DecideRateUs();
-    void ShowRateUs(int form);
-    void ConfirmSkip(int balance);
     void PressKey(int answerLetter);
     void SetSlotColour(int slot, Color c, float duration);
     void SetLevelsOfMode(GameModes mode, int current, int highest);
@@ -210,6 +205,20 @@ private:
     Node* _bulbIconTemplate = nullptr;
 
     RoutineHandle _buttonBounce, _claimBounce, _petalsAnimation;
+
+    // The concerns the screen delegates to (they reach its fields as friends).
+    friend class PlayAssists;
+    friend class PlayBoard;
+    friend class PlayTutorials;
+    friend class RateUsPrompt;
+    friend class PlayRewardFlights;
+    friend class PlayEvents;
+    PlayAssists _assists{*this};
+    PlayBoard _board{*this};
+    PlayTutorials _tutorials{*this};
+    RateUsPrompt _rateUs{*this};
+    PlayRewardFlights _rewardFlights{*this};
+    PlayEvents _events{*this};
     static inline MainGameController* _instance = nullptr;
 };
 
