@@ -37,7 +37,26 @@ function(lexorra_web_page target)
     DEPENDS ${CMAKE_SOURCE_DIR}/scripts/emoji-subset ${texts} VERBATIM)
   add_custom_target(${target}_emoji DEPENDS ${emoji_subset})
   configure_file(${CMAKE_SOURCE_DIR}/packaging/lexorra.svg ${CMAKE_BINARY_DIR}/favicon.svg COPYONLY)
-  add_dependencies(${target} ${target}_emoji)
+  configure_file(${LEXORRA_WEB_DIR}/manifest.webmanifest ${CMAKE_BINARY_DIR}/manifest.webmanifest COPYONLY)
+  # The installed app's icons, drawn from the project's own artwork.
+  set(icons)
+  foreach(icon "icon-192.png:192:lexorra" "icon-512.png:512:lexorra" "apple-touch-icon.png:180:lexorra-maskable"
+               "icon-maskable-512.png:512:lexorra-maskable")
+    string(REPLACE ":" ";" icon "${icon}")
+    list(GET icon 0 name)
+    list(GET icon 1 size)
+    list(GET icon 2 art)
+    add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/icons/${name}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/icons
+      COMMAND rsvg-convert -w ${size} -h ${size} -o ${CMAKE_BINARY_DIR}/icons/${name} ${CMAKE_SOURCE_DIR}/packaging/${art}.svg
+      DEPENDS ${CMAKE_SOURCE_DIR}/packaging/${art}.svg VERBATIM)
+    list(APPEND icons ${CMAKE_BINARY_DIR}/icons/${name})
+  endforeach()
+  add_custom_target(${target}_icons DEPENDS ${icons})
+  add_dependencies(${target} ${target}_emoji ${target}_icons)
+  # After each link: the service worker named after this build's content, and the .br/.gz files.
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/scripts/web-finish ${CMAKE_BINARY_DIR} ${LEXORRA_WEB_DIR}/sw.js VERBATIM)
   target_link_options(${target} PRIVATE
     -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864
     -sFETCH=1 -lidbfs.js -lwebsocket.js
@@ -47,10 +66,13 @@ function(lexorra_web_page target)
     -sMINIFY_HTML=0
     "--shell-file=${LEXORRA_WEB_DIR}/shell.html"
     "--pre-js=${LEXORRA_WEB_DIR}/pre.js"
+    "--pre-js=${LEXORRA_WEB_DIR}/offline.js"
+    "--pre-js=${LEXORRA_WEB_DIR}/phone.js"
     "--preload-file=${CMAKE_SOURCE_DIR}/assets@/assets"
     "--exclude-file=*/.made"
     "--preload-file=${emoji_subset}@${emoji}"
     "--preload-file=${fallback}@${fallback}")
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS
-    ${LEXORRA_WEB_DIR}/shell.html ${LEXORRA_WEB_DIR}/pre.js ${emoji_subset} ${texts})
+    ${LEXORRA_WEB_DIR}/shell.html ${LEXORRA_WEB_DIR}/pre.js ${LEXORRA_WEB_DIR}/offline.js
+    ${LEXORRA_WEB_DIR}/phone.js ${LEXORRA_WEB_DIR}/sw.js ${LEXORRA_WEB_DIR}/manifest.webmanifest ${emoji_subset} ${texts})
 endfunction()

@@ -50,6 +50,7 @@ void Tick(void* arg) {
         emscripten_cancel_main_loop();
         app.Shutdown();
         PersistIfSaved();
+        EM_ASM({ if (Module.lexorraQuit) Module.lexorraQuit(); });  // phone.js: leave the page
         return;
     }
     double start = emscripten_get_now();
