@@ -37,6 +37,15 @@ int main(int argc, char** argv) {
         files.rlim_cur = files.rlim_max;
         setrlimit(RLIMIT_NOFILE, &files);
     }
+    // Past the descriptors, accepting fails for everyone: the cap stays below them (with room
+    // for the database's files and connections).
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY) {
+        const size_t room = files.rlim_cur > 512 ? static_cast<size_t>(files.rlim_cur) - 256 : 256;
+        if (options.limits.maxConnections > room) {
+            LogWarn("connection cap lowered to the open-file limit", {{"max_connections", room}});
+            options.limits.maxConnections = room;
+        }
+    }
 
     // Signals are taken by one thread only, which then stops the listener gracefully.
     sigset_t signals;

@@ -225,8 +225,8 @@ private:
     void ReadBody() {
         http::async_read(_stream, _buffer, *_parser, [self = shared_from_this()](beast::error_code ec, size_t) {
             if (ec == http::error::body_limit) return self->Refuse(413, "too_large", "Request too large.");
-            if (ec == beast::error::timeout) return self->Refuse(408, "timeout", "The request took too long.");
-            if (ec == http::error::end_of_stream || ec == net::error::eof || ec == net::error::operation_aborted ||
+            // (past a deadline the stream has closed the socket: no reply can go out)
+            if (ec == http::error::end_of_stream || ec == beast::error::timeout || ec == net::error::eof || ec == net::error::operation_aborted ||
                 ec == net::error::connection_reset)
                 return self->Close();
             if (ec) return self->Refuse(400, "bad_request", "Bad request.");

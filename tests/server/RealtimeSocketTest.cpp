@@ -1,4 +1,5 @@
 // The realtime socket over a real loopback WebSocket (Beast as the client).
+#include "RawConnection.h"
 #include "ServerProcess.h"
 #include "auth/TokenSigner.h"
 
@@ -28,8 +29,9 @@ struct Client {
     bool ponged = false;
 
     // Opens the socket; returns the HTTP status of a refused upgrade (101 when it opened).
-    int Open(int port, const std::string& target, const std::string& bearer) {
+    int Open(int port, const std::string& target, const std::string& bearer, double pauseSeconds = 0) {
         ws.next_layer().connect({net::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)});
+        if (pauseSeconds > 0) std::this_thread::sleep_for(std::chrono::duration<double>(pauseSeconds));
         if (!bearer.empty())
             ws.set_option(websocket::stream_base::decorator(
                 [bearer](websocket::request_type& req) { req.set(beast::http::field::authorization, "Bearer " + bearer); }));
@@ -158,9 +160,12 @@ TEST_P(RealtimeSocket, RefusedBeforeTheUpgrade) {
         EXPECT_EQ(r->status, 426) << "a plain GET is told to upgrade";
     }
 
-    // The connection limit: two open, the third refused, a place freed by a close. Every
-    // connection counts until the server has seen it end, and under load it may not yet have
-    // seen the refused ones above end: opening waits (up to 2 s) for a place.
+    // The connection limit: two open, the third refused, a place freed by a close. Connections
+    // that never upgrade take no place. A socket counts until the server has seen it end, and
+    // under load it may not yet have seen the refused ones above end: opening waits (up to 2 s)
+    // for a place.
+    std::vector<std::unique_ptr<RawConnection>> silent;
+    for (int i = 0; i < 20; ++i) silent.push_back(std::make_unique<RawConnection>(server->wsPort, "127.0.0.2"));
     auto openWhenFree = [&]() {
         std::unique_ptr<Client> client;
         for (int i = 0; i < 200; ++i) {
@@ -177,6 +182,15 @@ TEST_P(RealtimeSocket, RefusedBeforeTheUpgrade) {
     EXPECT_EQ(c.Open(server->wsPort, "/v1/ws", token), 503);
     a->ws.close(websocket::close_code::normal);
     EXPECT_EQ(openWhenFree()->response.result_int(), 101u);
+}
+
+TEST_P(RealtimeSocket, AnUpgradeMustComeSoonAfterConnecting) {
+    Start({"--ws-upgrade-timeout", "1"});
+    Client late;
+    // On the API's port it is told why; a listener of the socket's own just closes the connection.
+    EXPECT_EQ(late.Open(server->wsPort, "/v1/ws", token, 1.5), GetParam() == "split" ? 0 : 408);
+    Client prompt;
+    EXPECT_EQ(prompt.Open(server->wsPort, "/v1/ws", token, 0.2), 101);
 }
 
 TEST_P(RealtimeSocket, SilentClientIsDroppedAfterTheIdleTimeout) {
