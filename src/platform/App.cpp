@@ -10,6 +10,7 @@
 #endif
 #include <chrono>
 #include <cmath>
+#include <limits>
 
 #include "platform/Audio.h"
 #include "platform/Config.h"
@@ -131,6 +132,7 @@ bool App::Init(const AppOptions& options, std::string& error) {
     if (!options.script.empty()) {
         _automation = std::make_unique<Automation>();
         if (!_automation->Load(options.script, error)) return false;
+        _automation->UseRealTime(!options.headless);
     }
     Automation::screenshot = [this](const std::string& path, std::string& err) { return ScreenshotNow(path, err); };
     _lastCounter = SDL_GetPerformanceCounter();
@@ -154,7 +156,9 @@ void App::TuneAllocator() {
 
 double App::SecondsUntilDue() {
     if (ThreadDispatcher::Pending() > 0) return 0;
-    return std::min({RoutineRunner::SecondsUntilDue(), Tweens::SecondsUntilDue(), Scene::TakeUpdateRequest()});
+    const auto& script = Instance()._automation;
+    return std::min({RoutineRunner::SecondsUntilDue(), Tweens::SecondsUntilDue(), Scene::TakeUpdateRequest(),
+                     script ? script->SecondsUntilDue() : std::numeric_limits<double>::infinity()});
 }
 
 void App::PumpEvents() {

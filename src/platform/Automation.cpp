@@ -1,9 +1,11 @@
 #include "platform/Automation.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "platform/App.h"
@@ -179,12 +181,22 @@ bool Automation::Fail(const Command& c, const std::string& why) {
 }
 
 bool Automation::HoldingForReplies() const {
-    return !_done && _waitFrames > 0 &&
+    return !_done && !_realTime && _waitFrames > 0 &&
            (Http::InFlight() > 0 || WebSocket::Connecting() > 0 || ThreadDispatcher::Pending() > 0);
+}
+
+double Automation::SecondsUntilDue() const {
+    if (_done) return std::numeric_limits<double>::infinity();
+    if (_realTime && _waitFrames > 0) return std::max(0.0, _waitUntil - Time::UnscaledTime());
+    return 0;
 }
 
 bool Automation::Step() {
     if (_done) return false;
+    if (_realTime && _waitFrames > 0) {
+        if (Time::UnscaledTime() < _waitUntil) return true;
+        _waitFrames = 0;
+    }
     if (_waitFrames > 0) {
         // Outstanding replies hold the wait (see HoldingForReplies).
         if (HoldingForReplies()) return true;
@@ -212,7 +224,9 @@ bool Automation::Step() {
 
 bool Automation::Run(const Command& c) {
     if (c.verb == "wait") {
-        _waitFrames = std::lround(std::strtod(c.arg.c_str(), nullptr) / kFrame);
+        double seconds = std::strtod(c.arg.c_str(), nullptr);
+        _waitFrames = std::lround(seconds / kFrame);
+        _waitUntil = Time::UnscaledTime() + seconds;
         return true;
     }
     if (c.verb == "clock") {

@@ -35,6 +35,10 @@ public:
     // lets no game time pass, so an exchange costs no script (or game) time however long the
     // machine takes, and timings stay exact.
     bool HoldingForReplies() const;
+    // A windowed run sleeps between frames, so its waits count real seconds, not frames.
+    void UseRealTime(bool on) { _realTime = on; }
+    // Seconds until the script has work (0 = this frame, infinity = finished).
+    double SecondsUntilDue() const;
     bool Finished() const { return _done; }
     bool Failed() const { return !_failure.empty(); }
     const std::string& Failure() const { return _failure; }
@@ -51,6 +55,8 @@ private:
     std::vector<Command> _commands;
     size_t _pc = 0;
     long _waitFrames = 0;
+    bool _realTime = false;
+    double _waitUntil = 0;  // real-time runs: the end of the current wait (unscaled seconds)
     std::string _typing;  // letters still to type, one a frame
     const Command* _typingCmd = nullptr;
     bool _done = false;
