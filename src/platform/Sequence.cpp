@@ -1,6 +1,7 @@
 #include "platform/Sequence.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "platform/Log.h"
 
@@ -142,6 +143,47 @@ bool Sequence::ContainsTarget(void* target) const {
     for (auto& it : _items)
         if (it.tween && it.tween->_active && !it.tween->LifeExpired() && it.tween->ContainsTarget(target)) return true;
     return false;
+}
+
+}  // namespace lx
+
+namespace lx {
+
+bool Sequence::Hidden() const {
+    if (_node) return Tween::Hidden();
+    // A callback may be a timer that matters while nothing shows.
+    bool any = false;
+    for (auto& it : _items) {
+        if (it.callback) return false;
+        if (!it.tween->_active) continue;
+        if (!it.tween->Hidden()) return false;
+        any = true;
+    }
+    return any;
+}
+
+double Sequence::SecondsToNextChange() const {
+    if (_shownLoop < 0 || _duration <= 0 || _onUpdate) return 0;
+    const bool backwards = _loopType == LoopType::Yoyo && _shownLoop % 2 == 1;
+    const double p = _shownTime;
+    // The loop's end: a turn, a rewind to the first items, or the completion.
+    double next = backwards ? p : _duration - p;
+    for (auto& it : _items) {
+        if (it.callback) {
+            if (!backwards && it.start > p) next = std::min(next, it.start - p);
+            if (backwards && it.start < p) next = std::min(next, p - it.start);
+        } else if (it.tween->_active) {
+            if (!backwards && it.end > p) {
+                if (it.start <= p) return 0;
+                next = std::min(next, it.start - p);
+            }
+            if (backwards && it.start < p) {
+                if (it.end >= p) return 0;
+                next = std::min(next, p - it.end);
+            }
+        }
+    }
+    return std::max(0.0, next);
 }
 
 }  // namespace lx

@@ -25,6 +25,10 @@ protected:
     void Render(int loop, double pos) override;
     void KillNested() override;
     bool ContainsTarget(void* target) const override;
+    bool Hidden() const override;
+    // In an interval (nothing nested moving, no callback due), the time to the next item or
+    // the loop's end, so the frame loop sleeps through it.
+    double SecondsToNextChange() const override;
 
 private:
     struct Item {

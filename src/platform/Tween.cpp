@@ -6,6 +6,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Log.h"
+#include "platform/Node.h"
 
 namespace lx {
 
@@ -91,6 +92,28 @@ TweenPtr Tween::SetTarget(void* target, std::weak_ptr<void> life) {
     return shared_from_this();
 }
 
+TweenPtr Tween::SetTarget(Node* node, std::weak_ptr<void> life) {
+    std::weak_ptr<void> none;
+    bool given = life.owner_before(none) || none.owner_before(life);
+    SetTarget(static_cast<void*>(node), given || !node ? std::move(life) : node->LifeToken());
+    _node = node;
+    return shared_from_this();
+}
+
+TweenPtr Tween::SetTarget(Component* component, std::weak_ptr<void> life) {
+    Node* node = component ? component->GetNode() : nullptr;
+    std::weak_ptr<void> none;
+    bool given = life.owner_before(none) || none.owner_before(life);
+    SetTarget(static_cast<void*>(component), given || !node ? std::move(life) : node->LifeToken());
+    _node = node;
+    return shared_from_this();
+}
+
+bool Tween::Hidden() const {
+    // Without a life token the node may be gone: no opinion then.
+    return _node && _hasLife && !_life.expired() && !_node->ActiveInHierarchy();
+}
+
 TweenPtr Tween::SetRelative(bool relative) {
     if (!_valuesRead) _relative = relative;
     return shared_from_this();
@@ -160,7 +183,7 @@ void Tween::Goto(double elapsed, bool forceEnd) {
 bool Tween::Advance(double dt) {
     if (!_active) return false;
     if (LifeExpired()) { KillSilently(); return false; }
-    if (!_playing) return true;
+    if (!_playing || Dormant()) return true;
     if (_delayLeft > 0) {
         _delayLeft -= dt;
         if (_delayLeft > kEps) return true;
@@ -327,10 +350,11 @@ int Tweens::PlayingCount() {
 double Tweens::SecondsUntilDue() {
     double due = std::numeric_limits<double>::infinity();
     for (auto& t : _tweens) {
-        if (!Live(t) || !t->_playing) continue;
-        if (t->_delayLeft <= kEps) return 0;
+        if (!Live(t) || !t->_playing || t->Dormant()) continue;
+        double own = t->_delayLeft > kEps ? t->_delayLeft : t->SecondsToNextChange();
+        if (own <= 0) return 0;
         double scale = t->_independent ? 1.0 : double(Time::TimeScale());
-        if (scale > 0) due = std::min(due, t->_delayLeft / scale);
+        if (scale > 0) due = std::min(due, own / scale);
     }
     return due;
 }

@@ -13,6 +13,8 @@ namespace lx {
 
 class Tween;
 class Sequence;
+class Node;
+class Component;
 using TweenPtr = std::shared_ptr<Tween>;
 using SequencePtr = std::shared_ptr<Sequence>;
 
@@ -43,6 +45,12 @@ public:
     // A tween whose life token expires is killed silently (no callbacks) before it touches
     // its target again. An empty token means "no life to watch".
     TweenPtr SetTarget(void* target, std::weak_ptr<void> life = {});
+    // A node target (a component's node) also says when the tween is seen: an endless tween
+    // whose node is inactive (itself or an ancestor) stands still and keeps no frame coming,
+    // and goes on from where it stood once the node is shown. A finite one plays on, since its
+    // callbacks may be what shows the node. The node's own life token is watched unless given.
+    TweenPtr SetTarget(Node* node, std::weak_ptr<void> life = {});
+    TweenPtr SetTarget(Component* component, std::weak_ptr<void> life = {});
     TweenPtr SetRelative(bool relative = true);  // end value = start value + given value
     // Plays from the given value to the current one; the target jumps to the given value now.
     TweenPtr From(bool relative = false);
@@ -76,6 +84,11 @@ protected:
     virtual void KillNested() {}
     virtual void OnFromSet() {}  // value tweens read and show the "from" value at once
     virtual bool ContainsTarget(void* target) const { return target && _target == target; }
+    // Its node is inactive (a sequence without one: every nested tween's node is).
+    virtual bool Hidden() const;
+    // Seconds of its own time, once past the delay, until it next changes a value (0 = moving).
+    virtual double SecondsToNextChange() const { return 0; }
+    bool Dormant() const { return _loops < 0 && !_inSequence && Hidden(); }
 
     bool LifeExpired() const { return _hasLife && _life.expired(); }
     void KillSilently();
@@ -100,6 +113,7 @@ protected:
     uint64_t _birth = 0;  // order in which the manager got it (Tweens::StartFrame)
     std::string _id;
     void* _target = nullptr;
+    const Node* _node = nullptr;  // read only while the life token holds
     std::weak_ptr<void> _life;
     std::function<void()> _onStart, _onUpdate, _onComplete, _onKill;
 
@@ -121,7 +135,8 @@ public:
     static void KillAll(bool complete = false);
     static int PlayingCount();  // playing, including those still in their delay
     // Seconds of real time until some tween next changes a value: 0 while one moves, the
-    // shortest delay left otherwise, infinity when none plays (the loop sleeps that long).
+    // shortest delay or sequence interval left otherwise, infinity when none plays (the loop
+    // sleeps that long). Endless tweens on hidden nodes do not count.
     static double SecondsUntilDue();
     static bool IsTweening(void* target);
     static void Seed(uint32_t seed);

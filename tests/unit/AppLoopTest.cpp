@@ -8,12 +8,15 @@
 #include <thread>
 
 #include "platform/App.h"
+#include "platform/Automation.h"
 #include "platform/Clock.h"
 #include "platform/Image.h"
 #include "platform/Routine.h"
 #include "platform/Scene.h"
+#include "platform/Sequence.h"
 #include "platform/ThreadDispatcher.h"
 #include "platform/Tween.h"
+#include "platform/TweenShortcuts.h"
 
 using namespace lx;
 
@@ -44,17 +47,23 @@ Routine Watchdog() {
     App::Instance().Quit(3);
 }
 
+// A real (offscreen) window drawn by the software renderer, as a desktop run has.
+testing::AssertionResult InitWindowed(App& app) {
+    AppOptions options;
+    options.dataDir = (std::filesystem::temp_directory_path() / "lexorra-apploop").string();
+    options.renderer = "software";
+    std::string error;
+    if (!app.Init(options, error)) return testing::AssertionFailure() << error;
+    return testing::AssertionSuccess();
+}
+
 }  // namespace
 
 // A routine waiting 5 s of game time (0.5 s of real time at a time scale of 10) is the only
 // thing going on: after start-up the loop draws nothing and sleeps until the wait is due.
 TEST(AppLoop, AWaitingRoutineAloneDrawsNoFrameAndStillResumesOnTime) {
-    AppOptions options;
-    options.dataDir = (std::filesystem::temp_directory_path() / "lexorra-apploop").string();
-    options.renderer = "software";
     App& app = App::Instance();
-    std::string error;
-    ASSERT_TRUE(app.Init(options, error)) << error;
+    ASSERT_TRUE(InitWindowed(app));
     Node* box = Scene::Root().CreateChild("Box");
     box->AddComponent<Image>()->color = {0.2f, 0.6f, 0.3f, 1};
     Time::SetTimeScale(10);
@@ -69,6 +78,58 @@ TEST(AppLoop, AWaitingRoutineAloneDrawsNoFrameAndStillResumesOnTime) {
     EXPECT_GE(o.drawnBefore, 1) << "start-up shows the scene";
     EXPECT_EQ(o.drawnAfter, o.drawnBefore) << "nothing changed while the routine waited";
     EXPECT_LE(o.framesAfter - o.framesBefore, 3) << "a 60 Hz loop would have run ~30 frames";
+}
+
+// The real loop with what screens leave playing: an endless spin on a hidden panel keeps no
+// frame coming, and a light that swings after a rest of 0.3 s costs the frames of its swings,
+// not 60 a second, while it still swings on time.
+TEST(AppLoop, HiddenTweensAndSequenceIntervalsLetTheLoopSleep) {
+    App& app = App::Instance();
+    ASSERT_TRUE(InitWindowed(app));
+    Node* panel = Scene::Root().CreateChild("Panel");
+    Node* gift = panel->CreateChild("Gift");
+    gift->AddComponent<Image>()->color = {0.9f, 0.4f, 0.3f, 1};
+    gift->sizeDelta = {200, 200};
+    panel->SetActive(false);
+    DORotate(gift, -360.f, 12.f, RotateMode::FastBeyond360)->SetEase(Ease::Linear)->SetLoops(-1);
+    Node* light = Scene::Root().CreateChild("Light");
+    light->AddComponent<Image>()->color = {1, 1, 0.6f, 1};
+    light->sizeDelta = {100, 300};
+    int swings = 0;  // turns that reached either end
+    float last = 0;
+    auto turn = Tween::To([&] { return light->rotation; },
+                          [&](float v) {
+                              light->rotation = v;
+                              Node::MarkSceneDirty();
+                              if ((v == 20.f || v == 0.f) && v != last) ++swings;
+                              last = v;
+                          },
+                          20.f, 0.05f);
+    auto swing = Sequence::Create();
+    swing->AppendInterval(0.3f)->Append(turn->SetTarget(light))->AppendInterval(0.3f);
+    swing->SetLoops(-1, LoopType::Yoyo)->SetTarget(light);
+    swing->Pause();
+
+    int hiddenFrames = -1, swingFrames = -1;
+    auto watch = [&]() -> Routine {
+        co_await NextFrame();
+        co_await NextFrame();
+        int before = app.FramesRun();
+        co_await WaitRealtime(0.6);
+        hiddenFrames = app.FramesRun() - before;
+        swing->Play();
+        before = app.FramesRun();
+        co_await WaitRealtime(2.0);
+        swingFrames = app.FramesRun() - before;
+        app.Quit(0);
+    };
+    RoutineRunner::Start(nullptr, watch());
+    RoutineRunner::Start(nullptr, Watchdog());
+    int code = app.Run();
+    ASSERT_EQ(code, 0) << "the watchdog ended the run";
+    EXPECT_LE(hiddenFrames, 3) << "a 60 Hz loop would have run ~36 frames";
+    EXPECT_GE(swings, 3) << "turns at 0.35, 1.0 and 1.65 s";
+    EXPECT_LE(swingFrames, 60) << "a 60 Hz loop would have run ~120 frames";
 }
 
 TEST(AppLoop, DueTimesFollowWaitsDelaysAndTheTimeScale) {
@@ -144,4 +205,28 @@ TEST(AppLoop, ATweenStartedAfterASleepPlaysFromItsStart) {
     EXPECT_FLOAT_EQ(value, 1.f);
     Tweens::KillAll();
     RoutineRunner::Reset();
+}
+
+// A windowed run sleeps between frames, so a script's wait counts seconds, not frames, and is a
+// deadline for the loop like a routine's.
+TEST(AppLoop, AWindowedScriptWaitsRealSeconds) {
+    Time::Reset();
+    Automation script;
+    std::string error;
+    ASSERT_TRUE(script.LoadText("wait 2\nwait 0.5\n", error)) << error;
+    script.UseRealTime(true);
+    EXPECT_EQ(script.SecondsUntilDue(), 0) << "the first command is due at once";
+    ASSERT_TRUE(script.Step());
+    EXPECT_NEAR(script.SecondsUntilDue(), 2, 1e-6);
+    for (int i = 0; i < 200; ++i) ASSERT_TRUE(script.Step()) << "200 frames are no 2 s";
+    Time::Advance(1.5f);
+    ASSERT_TRUE(script.Step());
+    EXPECT_NEAR(script.SecondsUntilDue(), 0.5, 1e-6);
+    Time::Advance(0.5f);
+    ASSERT_TRUE(script.Step()) << "the second wait starts";
+    EXPECT_NEAR(script.SecondsUntilDue(), 0.5, 1e-6);
+    Time::Advance(0.6f);
+    EXPECT_FALSE(script.Step()) << "over";
+    EXPECT_TRUE(std::isinf(script.SecondsUntilDue()));
+    Time::Reset();
 }

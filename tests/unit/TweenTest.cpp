@@ -399,3 +399,91 @@ TEST_F(TweenTest, NestedSequencePlaysOnItsParentsTimeline) {
         << "backwards, a callback runs when passed again, not at the turn";
     EXPECT_FALSE(outer->IsActive());
 }
+
+// An endless tween whose node (or an ancestor) is inactive stands still and asks for no frame;
+// shown again, it goes on from where it stood. A finite one plays on: its callbacks may be what
+// shows the node.
+TEST_F(TweenTest, EndlessTweensOnHiddenNodesStandStillAndKeepNoFrameComing) {
+    Node* panel = Scene::Root().CreateChild("Panel");
+    Node* box = panel->CreateChild("Box");
+    Node* other = Scene::Root().CreateChild("Other");
+    auto spin = DORotate(box, 360.f, 4.f, RotateMode::FastBeyond360)->SetEase(Ease::Linear)->SetLoops(-1);
+    Frames(30);
+    const float shown = box->rotation;
+    EXPECT_GT(shown, 0.f);
+    EXPECT_EQ(Tweens::SecondsUntilDue(), 0);
+
+    panel->SetActive(false);  // an ancestor
+    bool finished = false;
+    DOScale(other, 2.f, 0.25f)->OnComplete([&] { finished = true; });
+    other->SetActive(false);
+    Frames(30);
+    EXPECT_EQ(box->rotation, shown) << "the hidden endless tween moved";
+    EXPECT_TRUE(finished) << "a finite tween on a hidden node still ends";
+    EXPECT_TRUE(std::isinf(Tweens::SecondsUntilDue())) << "only a hidden endless tween is left";
+    EXPECT_TRUE(Tweens::IsTweening(box)) << "it is kept, not killed";
+
+    // A sequence with no target of its own is hidden when all that it drives is.
+    auto bob = Sequence::Create();
+    bob->Append(DOPivotY(box, 0.45f, 0.35f))->Append(DOPivotY(box, 0.5f, 0.35f))->AppendInterval(1.5f)->SetLoops(-1, LoopType::Yoyo);
+    Frames(5);
+    EXPECT_EQ(box->pivot.y, 0.5f);
+    EXPECT_TRUE(std::isinf(Tweens::SecondsUntilDue()));
+    // ... but not when it holds a callback, which may be a timer the game counts on.
+    int beats = 0;
+    auto timer = Sequence::Create();
+    timer->Append(DOScale(box, 1.5f, 0.5f))->AppendCallback([&] { ++beats; })->SetLoops(-1);
+    Frames(40);
+    EXPECT_EQ(beats, 1);
+    timer->Kill();
+
+    panel->SetActive(true);
+    Frames(1);
+    EXPECT_NEAR(box->rotation, shown + 360.f / 4.f / 60.f, 1e-3f) << "goes on from where it stood";
+    EXPECT_LT(box->pivot.y, 0.5f) << "the sequence plays again";
+    EXPECT_EQ(Tweens::SecondsUntilDue(), 0);
+}
+
+// A sequence resting in an interval names the time of its next change instead of asking for
+// every frame, going forwards and, in a yoyo's odd loops, backwards.
+TEST_F(TweenTest, ASequenceInAnIntervalIsADeadlineNotAFrame) {
+    Node* light = Scene::Root().CreateChild("Light");
+    bool called = false;
+    auto swing = Sequence::Create();
+    swing->AppendInterval(0.25f)
+        ->Append(DORotate(light, 30.f, 0.05f))
+        ->AppendInterval(0.25f)
+        ->InsertCallback(0.45f, [&] { called = true; })
+        ->SetLoops(-1, LoopType::Yoyo);
+    EXPECT_EQ(Tweens::SecondsUntilDue(), 0) << "not started yet";
+    Frames(6);  // 0.1 s
+    EXPECT_NEAR(Tweens::SecondsUntilDue(), 0.15, 1e-3) << "the rotation starts at 0.25 s";
+    Time::SetTimeScale(0.5f);
+    EXPECT_NEAR(Tweens::SecondsUntilDue(), 0.3, 1e-3) << "in real time at half speed";
+    Time::SetTimeScale(1);
+    Frames(10);  // 0.267 s: turning
+    EXPECT_EQ(Tweens::SecondsUntilDue(), 0);
+    Frames(3);  // 0.317 s: done turning
+    EXPECT_EQ(light->rotation, 30.f);
+    EXPECT_NEAR(Tweens::SecondsUntilDue(), 0.45 - 19 / 60.0, 1e-3) << "the callback comes first";
+    Frames(10);  // 0.483 s
+    EXPECT_TRUE(called);
+    EXPECT_NEAR(Tweens::SecondsUntilDue(), 0.55 - 29 / 60.0, 1e-3) << "then the turn of the yoyo";
+    Frames(6);  // 0.583 s: 0.033 s into the way back, at timeline 0.517
+    called = false;
+    EXPECT_NEAR(Tweens::SecondsUntilDue(), 0.517 - 0.45, 2e-3) << "backwards, the callback again";
+    Frames(5);  // timeline 0.433
+    EXPECT_TRUE(called);
+    EXPECT_NEAR(Tweens::SecondsUntilDue(), 0.433 - 0.3, 2e-3) << "then the rotation's end";
+    // Slept through in one step, as the loop does after such a sleep: nothing is skipped.
+    Time::Advance(0.14f);
+    Tweens::Tick(Time::DeltaTime(), Time::UnscaledDeltaTime());
+    EXPECT_EQ(Tweens::SecondsUntilDue(), 0);
+    Frames(4);
+    EXPECT_EQ(light->rotation, 0.f) << "turned back";
+    EXPECT_GT(Tweens::SecondsUntilDue(), 0.2);
+
+    // An OnUpdate on the sequence wants every frame.
+    swing->OnUpdate([] {});
+    EXPECT_EQ(Tweens::SecondsUntilDue(), 0);
+}
