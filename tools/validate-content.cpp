@@ -1,4 +1,5 @@
-// Checks every shipped level table and every picture it asks for. Exit 0 when clean.
+// Checks every shipped level table and every picture it asks for, and prints each table's
+// difficulty curve from its clue kinds. Exit 0 when clean.
 //   validate-content [--assets DIR] [--table Data/Name] [--no-pictures]
 #include <SDL.h>
 #include <SDL_image.h>
@@ -83,7 +84,9 @@ int main(int argc, char** argv) {
         v.Validate(spec);
         ++tables;
     }
+    if (only.empty()) v.CheckCurveOrder();
     for (const auto& p : v.Problems()) std::printf("%s\n", p.c_str());
+    std::printf("%s", v.CurveReport().c_str());
     std::printf("validate-content: %d tables, %d rows, %zu problems\n", tables, v.RowsChecked(), v.Problems().size());
     TTF_Quit();
     return v.Problems().empty() && tables > 0 ? 0 : 1;

@@ -44,9 +44,9 @@ std::vector<ContentValidator::TableSpec> ContentValidator::ShippedTables() {
         {"Data/puzzles_data", Kind::Main, 1, 271, "Sprites/PuzzleImages/"},
         {"Data/Dingbats", Kind::FourColumn, 1, 40, "Sprites/DingbatsPuzzleImages/"},
         {"Data/WordPetals", Kind::WordPetals, 1, 40, ""},
-        {"Data/HardLevelsRewarded", Kind::FourColumn, 0, 20, "Sprites/HardLevelsImages/"},
-        {"Data/HardLevelsNonRewarded", Kind::FourColumn, 1, 20, "Sprites/NonRewardedHardLevelImages/"},
-        {"Data/ExtremeLevels", Kind::FourColumn, 1, 20, "Sprites/ExtremeChallengeLevelImages/"},
+        {"Data/HardLevelsRewarded", Kind::FourColumn, 0, 20, "Sprites/HardLevelsImages/", true},
+        {"Data/HardLevelsNonRewarded", Kind::FourColumn, 1, 20, "Sprites/NonRewardedHardLevelImages/", true},
+        {"Data/ExtremeLevels", Kind::FourColumn, 1, 20, "Sprites/ExtremeChallengeLevelImages/", true},
         {"Data/DailyChallenge", Kind::FourColumn, 1, 30, "Sprites/DailyChallengeLevelImages/"},
         {"Data/Riddles", Kind::Riddles, 1, 20, ""},
         {"Data/ChallengeEndTexts", Kind::EndTexts, 0, 8, ""},
@@ -128,6 +128,7 @@ void ContentValidator::Validate(const TableSpec& spec) {
         return;
     }
     CheckRows(spec, rows);
+    CheckKinds(spec, rows);
 }
 
 std::vector<ContentValidator::Row> ContentValidator::ReadRows(const TableSpec& spec, const std::string& text) {
@@ -270,6 +271,95 @@ void ContentValidator::CheckRows(const TableSpec& spec, const std::vector<Row>& 
             }
         }
     }
+}
+
+void ContentValidator::CheckKinds(const TableSpec& spec, const std::vector<Row>& rows) {
+    const std::string path = DifficultyCurve::SidecarPath(spec.path);
+    std::string text;
+    try {
+        text = LevelTable::ReadResource(path);
+    } catch (const ContentError&) {
+        Problem(spec, 0, "no clue kinds (" + path + ")");
+        return;
+    }
+    std::map<int, const Row*> byKey;
+    for (const Row& r : rows) byKey.emplace(r.key, &r);
+    auto where = [&](size_t i) { return path + " line " + std::to_string(i + 2) + ": "; };
+    Curve curve{spec.path, spec.aboveMain};
+    std::vector<std::pair<int, double>> levels;
+    std::set<int> tagged;
+    auto tagRows = LevelTable::DataRows(text);
+    for (size_t i = 0; i < tagRows.size(); ++i) {
+        auto c = LevelTable::GetColumnValues(tagRows[i]);
+        if (c.size() < 3) {
+            _problems.push_back(where(i) + "needs level_no,answer,kind");
+            continue;
+        }
+        int key = LevelTable::ParseInt(c[0]);
+        auto kind = DifficultyCurve::ParseKind(c[2]);
+        auto row = byKey.find(key);
+        if (!kind)
+            _problems.push_back(where(i) + "unknown clue kind \"" + c[2] + "\"");
+        else if (row == byKey.end())
+            _problems.push_back(where(i) + "no level " + std::to_string(key) + " in " + spec.path);
+        else if (Upper(c[1]) != Upper(row->second->answer))
+            // The answer rides along so that a level moved in its table without its tag is caught.
+            _problems.push_back(where(i) + "level " + std::to_string(key) + " is " + Upper(row->second->answer) +
+                                " in the table, not " + c[1]);
+        else if (!tagged.insert(key).second)
+            _problems.push_back(where(i) + "level " + std::to_string(key) + " is tagged twice");
+        else {
+            levels.push_back({key, DifficultyCurve::Estimate(*kind, Upper(row->second->answer))});
+            ++curve.kinds[*kind];
+        }
+    }
+    for (const Row& r : rows)
+        if (!tagged.count(r.key)) Problem(spec, r.line, "level " + std::to_string(r.key) + " has no clue kind in " + path);
+    if (levels.empty()) return;
+    if (spec.kind == Kind::Main) {
+        // The first ten levels teach the game: none later may be gentler than the hardest of them.
+        std::pair<int, double> firstTen{0, 0};
+        for (auto& [k, e] : levels)
+            if (k <= 10 && e > firstTen.second) firstTen = {k, e};
+        for (auto& [k, e] : levels)
+            if (k > 10 && e < firstTen.second - 1e-9)
+                Problem(spec, byKey[k]->line,
+                        "level " + std::to_string(k) + " (" + DifficultyCurve::Fixed(e) + ") is gentler than level " +
+                            std::to_string(firstTen.first) + " of the first ten (" +
+                            DifficultyCurve::Fixed(firstTen.second) + ")");
+    }
+    curve.levels = int(levels.size());
+    for (auto& [k, e] : levels) curve.mean += e;
+    curve.mean /= double(levels.size());
+    curve.ranges = DifficultyCurve::Ranges(levels);
+    for (const std::string& dip : DifficultyCurve::Dips(curve.ranges)) Problem(spec, 0, "difficulty dips: " + dip);
+    _curves.push_back(std::move(curve));
+}
+
+void ContentValidator::CheckCurveOrder(const std::string& mainTable) {
+    const Curve* main = nullptr;
+    for (const Curve& c : _curves)
+        if (c.table == mainTable) main = &c;
+    if (!main || main->ranges.empty()) return;
+    const auto& last = main->ranges.back();
+    for (const Curve& c : _curves)
+        if (c.aboveMain && c.mean < last.mean + DifficultyCurve::kHardLead - 1e-9)
+            _problems.push_back(c.table + ": mean difficulty " + DifficultyCurve::Fixed(c.mean) + " does not lead " + mainTable +
+                                " levels " + std::to_string(last.first) + "-" + std::to_string(last.last) + " (" +
+                                DifficultyCurve::Fixed(last.mean) + ") by " + DifficultyCurve::Fixed(DifficultyCurve::kHardLead));
+}
+
+std::string ContentValidator::CurveReport() const {
+    std::ostringstream out;
+    for (const Curve& c : _curves) {
+        out << c.table << ": " << c.levels << " levels, mean " << DifficultyCurve::Fixed(c.mean) << " |";
+        for (ClueKind k : DifficultyCurve::kAllKinds)
+            if (auto it = c.kinds.find(k); it != c.kinds.end()) out << " " << DifficultyCurve::KindTag(k) << " " << it->second;
+        out << "\n ";
+        for (const auto& r : c.ranges) out << " " << r.first << "-" << r.last << ": " << DifficultyCurve::Fixed(r.mean);
+        out << "\n";
+    }
+    return out.str();
 }
 
 }  // namespace lx

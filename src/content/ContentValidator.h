@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "content/DifficultyCurve.h"
+
 namespace lx {
 
 // Checks the built-in level tables against their readers and the game's answer rules, and
@@ -16,6 +18,7 @@ public:
         Kind kind;
         int firstKey = 1, count = 0;
         std::string picturePrefix;  // "" = no pictures; main table uses level_id
+        bool aboveMain = false;     // a hard table: its mean must lead the main table's last range
     };
     // Returns "" when the picture at a resource path is fine, else the problem.
     using PictureCheck = std::function<std::string(const std::string& resourcePath)>;
@@ -37,6 +40,22 @@ public:
     // answer is a problem too: that picture fits two answers.
     void Validate(const TableSpec& spec);
     const std::vector<std::string>& Problems() const { return _problems; }
+    // Each table's difficulty curve from its clue-kind sidecar (DifficultyCurve), in the order
+    // the tables were validated.
+    struct Curve {
+        std::string table;
+        bool aboveMain = false;
+        int levels = 0;
+        double mean = 0;
+        std::vector<DifficultyCurve::Range> ranges;
+        std::map<ClueKind, int> kinds;
+    };
+    const std::vector<Curve>& Curves() const { return _curves; }
+    // After every table: a hard table whose mean does not lead the main table's last range by
+    // DifficultyCurve::kHardLead is a problem.
+    void CheckCurveOrder(const std::string& mainTable = "Data/puzzles_data");
+    // One block per table: its mean, its kinds and the mean of each range.
+    std::string CurveReport() const;
     int RowsChecked() const { return _rows; }
 
     // One level of a table as the game reads it; `picture` is its picture's resource path.
@@ -47,6 +66,8 @@ public:
 private:
     void Problem(const TableSpec& spec, int line, const std::string& what);
     void CheckRows(const TableSpec& spec, const std::vector<Row>& rows);
+    void CheckKinds(const TableSpec& spec, const std::vector<Row>& rows);
+    std::vector<Curve> _curves;
     PictureCheck _pictures;
     PictureSignature _signature;
     struct Shown { std::string table; int line; std::string answer; };

@@ -176,8 +176,8 @@ protected:
 };
 
 TEST_F(MainGameControllerTest, CompletedWordsTakeTheCorrectColourAndBackspaceUndoesIt) {
-    GlobalData::SetPlayerCurrentLexorraLevel("35");  // SNOW ANGEL
-    GlobalData::SetPlayerLexorraLevel("35");
+    GlobalData::SetPlayerCurrentLexorraLevel("37");  // SNOW ANGEL
+    GlobalData::SetPlayerLexorraLevel("37");
     auto* game = Start();
     ASSERT_EQ(game->puzzleAnswer, "SNOW ANGEL");
     Type("SNO");
