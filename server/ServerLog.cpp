@@ -49,4 +49,19 @@ void ServerLog::Write(LogLevel level, const std::string& message, nlohmann::json
     std::fflush(stderr);
 }
 
+void ThrottledLog::Write(nlohmann::json fields) {
+    const auto now = std::chrono::steady_clock::now();
+    size_t count;
+    {
+        std::lock_guard lock(_mutex);
+        ++_count;
+        if (_last != std::chrono::steady_clock::time_point{} && now - _last < _interval) return;
+        count = _count;
+        _count = 0;
+        _last = now;
+    }
+    fields["count"] = count;
+    ServerLog::Write(_level, _message, std::move(fields));
+}
+
 }  // namespace lx::server

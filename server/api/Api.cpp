@@ -2,6 +2,7 @@
 
 #include "ServerLog.h"
 #include "api/ApiSupport.h"
+#include "api/RequestBodies.h"
 #include "api/Validation.h"
 
 #include <nlohmann/json.hpp>
@@ -17,12 +18,6 @@ namespace {
 constexpr const char* kUsernameTaken = "Username is already in use.";
 constexpr int kMaxListLimit = 100;
 constexpr size_t kMaxUserIds = 100;
-
-std::optional<std::string> OptionalText(const json& doc, const char* key) {
-    if (!doc.contains(key) || doc[key].is_null()) return std::nullopt;
-    if (!doc[key].is_string()) throw ApiError{400, "bad_request", std::string("'") + key + "' must be a string."};
-    return doc[key].get<std::string>();
-}
 
 void RefuseBanned(ApiContext& api, const std::string& userId) {
     if (api.storage.Banned(userId)) throw ApiError{403, "banned", "This account is banned."};
@@ -87,17 +82,6 @@ const std::string& Leaderboard(const Request& req) {
     return global;
 }
 
-std::int64_t IntField(const json& doc, const char* key, bool required) {
-    if (!doc.contains(key)) {
-        if (required) throw ApiError{400, "bad_request", std::string("'") + key + "' is required."};
-        return 0;
-    }
-    const json& v = doc[key];
-    if (!v.is_number_integer() || (v.is_number_unsigned() && v.get<std::uint64_t>() > 9007199254740991ULL) ||
-        v.get<std::int64_t>() < 0 || v.get<std::int64_t>() > 9007199254740991LL)
-        throw ApiError{400, "bad_request", std::string("'") + key + "' must be an integer from 0 to 2^53-1."};
-    return v.get<std::int64_t>();
-}
 
 }  // namespace
 
@@ -110,21 +94,11 @@ void InstallRoutes(Routes& http, ApiContext& api) {
     http.Post("/v1/auth/custom", Guard([&api](const Request& req, Response& res) {
         LimitAuth(api, req);
         RequireServerKey(api, req);
-        json doc = Body(req);
-        auto id = OptionalText(doc, "id");
-        if (!id || !ValidCustomId(*id))
-            throw ApiError{400, "invalid_id", "'id' must be 6-128 bytes of text without control characters."};
-        if (doc.contains("create") && !doc["create"].is_boolean())
-            throw ApiError{400, "bad_request", "'create' must be true or false."};
-        const bool create = doc.value("create", true);
-        auto username = OptionalText(doc, "username");
-        if (username && username->empty()) username.reset();
-        if (username && !ValidUsername(*username))
-            throw ApiError{400, "invalid_username", "A username is 1-20 letters, digits or '_'."};
-        RefuseBlockedName(api, username);
+        const CustomAuthBody body = ParseCustomAuth(Body(req));
+        RefuseBlockedName(api, body.username);
         User user;
         bool created = false;
-        switch (api.storage.AuthenticateCustom(*id, create, username, user, created)) {
+        switch (api.storage.AuthenticateCustom(body.id, body.create, body.username, user, created)) {
             case StoreResult::NotFound: throw ApiError{404, "not_found", "User account not found."};
             case StoreResult::UsernameTaken: throw ApiError{409, "username_taken", kUsernameTaken};
             case StoreResult::Ok: break;
@@ -137,8 +111,7 @@ void InstallRoutes(Routes& http, ApiContext& api) {
     http.Post("/v1/auth/refresh", Guard([&api](const Request& req, Response& res) {
         LimitAuth(api, req);
         RequireServerKey(api, req);
-        json doc = Body(req);
-        auto token = OptionalText(doc, "refresh_token");
+        const auto token = ParseRefresh(Body(req));
         auto claims = token ? api.signer.Verify(*token, "refresh") : std::nullopt;
         if (!claims) throw ApiError{401, "unauthenticated", "Refresh token invalid or expired."};
         if (!api.storage.GetUser(claims->userId)) throw ApiError{401, "unauthenticated", "User account not found."};
@@ -154,18 +127,9 @@ void InstallRoutes(Routes& http, ApiContext& api) {
 
     http.Put("/v1/account", Guard([&api](const Request& req, Response& res) {
         const std::string uid = RequireSession(api, req);
-        json doc = Body(req);
-        auto username = OptionalText(doc, "username");
-        auto avatar = OptionalText(doc, "avatar_url");
-        auto display = OptionalText(doc, "display_name");
-        if (username && !ValidUsername(*username))
-            throw ApiError{400, "invalid_username", "A username is 1-20 letters, digits or '_'."};
-        if (avatar && !ValidAvatarName(*avatar))
-            throw ApiError{400, "invalid_avatar", "'avatar_url' must be one of avatar_1 … avatar_6."};
-        if (display && !ValidDisplayName(*display))
-            throw ApiError{400, "invalid_display_name", "'display_name' is up to 64 bytes of text."};
-        RefuseBlockedName(api, username);
-        switch (api.storage.UpdateAccount(uid, username, avatar, display)) {
+        const AccountUpdate update = ParseAccountUpdate(Body(req));
+        RefuseBlockedName(api, update.username);
+        switch (api.storage.UpdateAccount(uid, update.username, update.avatarUrl, update.displayName)) {
             case StoreResult::NotFound: throw ApiError{404, "not_found", "User account not found."};
             case StoreResult::UsernameTaken: throw ApiError{409, "username_taken", kUsernameTaken};
             case StoreResult::Ok: break;
@@ -194,9 +158,8 @@ void InstallRoutes(Routes& http, ApiContext& api) {
     http.Post(R"(/v1/leaderboard/([A-Za-z0-9_]{1,32}))", Guard([&api](const Request& req, Response& res) {
         const std::string uid = RequireSession(api, req);
         const std::string& board = Leaderboard(req);
-        json doc = Body(req);
-        const std::int64_t score = IntField(doc, "score", true), subscore = IntField(doc, "subscore", false);
-        Reply(res, 200, RecordJson(api.storage.WriteRecord(board, uid, score, subscore)));
+        const ScoreBody body = ParseScore(Body(req));
+        Reply(res, 200, RecordJson(api.storage.WriteRecord(board, uid, body.score, body.subscore)));
     }));
 
     http.Get(R"(/v1/leaderboard/([A-Za-z0-9_]{1,32}))", Guard([&api](const Request& req, Response& res) {

@@ -1,6 +1,7 @@
 #include "api/ApiSupport.h"
 
 #include "ServerLog.h"
+#include "api/RequestBodies.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -21,13 +22,7 @@ void ReplyError(Response& res, const ApiError& e) {
     Reply(res, e.status, {{"error", {{"code", e.code}, {"message", e.message}}}});
 }
 
-json Body(const Request& req) {
-    if (req.body.empty()) throw ApiError{400, "bad_request", "A JSON body is required."};
-    // The parser refuses malformed UTF-8 as well as malformed JSON.
-    auto doc = json::parse(req.body, nullptr, false);
-    if (!doc.is_object()) throw ApiError{400, "bad_request", "The body must be a JSON object."};
-    return doc;
-}
+json Body(const Request& req) { return ParseJsonObject(req.body); }
 
 std::optional<std::string> DecodeBase64(const std::string& in) {
     if (in.empty() || in.size() % 4 != 0 || in.size() > 1024) return std::nullopt;
@@ -51,7 +46,8 @@ void RequireServerKey(ApiContext& api, const Request& req) {
 }
 
 void LogStorageFailure(const Request& req, const DbError& e) {
-    LogError("storage failure", {{"path", req.path}, {"error", e.what()}});
+    static ThrottledLog log(LogLevel::Error, "storage failure");
+    log.Write({{"path", req.path}, {"error", e.what()}});
 }
 
 }  // namespace lx::server

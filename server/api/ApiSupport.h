@@ -1,5 +1,6 @@
 #pragma once
 #include "api/Api.h"
+#include "api/ApiError.h"
 #include "front/Routes.h"
 #include "storage/Database.h"
 
@@ -9,12 +10,6 @@
 #include <string>
 
 namespace lx::server {
-
-// A refusal a handler throws: the status and the JSON error body's code and message.
-struct ApiError {
-    int status;
-    std::string code, message;
-};
 
 std::string JsonText(const nlohmann::json& body);
 void Reply(Response& res, int status, const nlohmann::json& body);

@@ -108,8 +108,7 @@ struct HttpFront::Impl {
     std::unordered_map<HttpConnection*, std::weak_ptr<HttpConnection>> connections;
     std::atomic<bool> stopping{false};
     bool stopped = false;
-    size_t refused = 0;  // connections closed at once for a cap, since the last log line
-    Clock::time_point refusedLogged{};
+    ThrottledLog refusedLog{LogLevel::Warn, "connections refused at a cap"};
 
     net::io_context ioc;
     net::executor_work_guard<net::io_context::executor_type> work{ioc.get_executor()};
@@ -256,14 +255,15 @@ private:
     }
 
     void Run() {
+        static ThrottledLog failed(LogLevel::Error, "request failed");
         _response = Response{};
         try {
             _route->handler(_request, _response);
         } catch (const std::exception& e) {
-            LogError("request failed", {{"path", _request.path}, {"error", e.what()}});
+            failed.Write({{"path", _request.path}, {"error", e.what()}});
             _response.Set(500, ErrorJson("internal", "Internal error."));
         } catch (...) {
-            LogError("request failed", {{"path", _request.path}, {"error", "unknown"}});
+            failed.Write({{"path", _request.path}, {"error", "unknown"}});
             _response.Set(500, ErrorJson("internal", "Internal error."));
         }
         // Paths and statuses only: headers and bodies carry keys and tokens.
@@ -368,7 +368,8 @@ void HttpFront::Impl::Accept(Listener& l) {
         if (stopping || ec == net::error::operation_aborted) return;
         if (ec) {
             // Out of descriptors and the like: try again shortly rather than spin.
-            LogWarn("accept failed", {{"error", ec.message()}});
+            static ThrottledLog failed(LogLevel::Warn, "accept failed");
+            failed.Write({{"error", ec.message()}});
             l.retry.expires_after(std::chrono::milliseconds(100));
             l.retry.async_wait([this, &l](beast::error_code e) {
                 if (!e && !stopping) Accept(l);
@@ -383,16 +384,14 @@ void HttpFront::Impl::Accept(Listener& l) {
             socket.set_option(tcp::no_delay(true), e);
             std::make_shared<HttpConnection>(*this, l, std::move(socket), std::move(remote), std::move(slot))->Start();
         } else {
-            // Past a cap: closed at once, the open connections keep their places. Logged once
-            // a second at most, with the count.
+            // Past a cap: closed at once, the open connections keep their places.
             socket.close(e);
-            std::lock_guard lock(mutex);
-            ++refused;
-            if (Clock::now() - refusedLogged >= std::chrono::seconds(1)) {
-                LogWarn("connections refused at a cap", {{"count", refused}, {"open", open}});
-                refused = 0;
-                refusedLogged = Clock::now();
+            size_t openNow;
+            {
+                std::lock_guard lock(mutex);
+                openNow = open;
             }
+            refusedLog.Write({{"open", openNow}});
         }
         Accept(l);
     });

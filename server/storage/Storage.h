@@ -1,4 +1,5 @@
 #pragma once
+#include "storage/AnalyticsEvent.h"
 #include "storage/ConnectionPool.h"
 #include "storage/ModerationState.h"
 
@@ -24,11 +25,6 @@ struct User {
 struct LeaderboardRecord {
     std::string leaderboard, ownerId, username;
     std::int64_t score = 0, subscore = 0, rank = 0, updateTime = 0;
-};
-
-struct AnalyticsEvent {
-    std::int64_t seq = 0;
-    std::string name, params, channel, time;  // params: a JSON object's text
 };
 
 enum class StoreResult { Ok, NotFound, UsernameTaken };

@@ -246,6 +246,8 @@ TEST_P(ServerApi, InputLimits) {
         {"overlong UTF-8", "{\"id\":\"device\xc0\xafx\"}", 400},
         {"id not text", R"({"id":12345678})", 400},
         {"create not boolean", R"({"id":"device-0005","create":"yes"})", 400},
+        {"username not text", R"({"id":"device-0007","username":["Al"]})", 400},
+        {"create null", R"({"id":"device-0008","create":null})", 400},
         {"not JSON", "id=device", 400},
         {"JSON array", "[1,2]", 400},
         {"empty", "", 400},
@@ -265,6 +267,9 @@ TEST_P(ServerApi, InputLimits) {
         {"missing", R"({})", 400},
         {"too big", R"({"score":9007199254740992})", 400},
         {"huge", R"({"score":1e400})", 400},
+        {"subscore text", R"({"score":1,"subscore":"2"})", 400},
+        {"subscore negative", R"({"score":1,"subscore":-2})", 400},
+        {"score object", R"({"score":{"v":1}})", 400},
         {"largest", R"({"score":9007199254740991})", 200},
     };
     for (const auto& c : scores) {

@@ -98,6 +98,15 @@ TEST_F(ServicesApi, MalformedEventBatchesAreRefusedWhole) {
         {{"install", "ok"}, {"events", {{{"seq", 1}, {"name", "c"}, {"params", "text"}}}}},
         {{"install", "ok"}, {"events", {{{"seq", 1}, {"name", "c"}}, {{"seq", 2}, {"name", 5}}}}},
         {{"install", "ok'); DROP TABLE analytics_events; --"}, {"events", json::array()}},
+        // Every field of another type is a 400 (a 'time' that was not text once gave a 500).
+        {{"install", 7}, {"events", json::array()}},
+        {{"install", "ok"}, {"events", {{{"seq", 1}, {"name", "c"}, {"time", 5}}}}},
+        {{"install", "ok"}, {"events", {{{"seq", 1}, {"name", "c"}, {"time", {{"t", 1}}}}}}},
+        {{"install", "ok"}, {"events", {{{"seq", 1}, {"name", "c"}, {"channel", false}}}}},
+        {{"install", "ok"}, {"events", {{{"seq", "1"}, {"name", "c"}}}}},
+        {{"install", "ok"}, {"events", {{{"seq", 1.5}, {"name", "c"}}}}},
+        {{"install", "ok"}, {"events", {{{"seq", 18446744073709551615ULL}, {"name", "c"}}}}},
+        {{"install", "ok"}, {"events", {"not an object"}}},
     };
     for (const auto& c : cases) EXPECT_EQ(Events(c).status, 400) << c.dump();
     EXPECT_TRUE(Storage(dir + "/lexorra.db", 1).Events("ok").empty());
