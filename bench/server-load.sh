@@ -61,7 +61,8 @@ else
   echo "server and wrk share $(nproc) cores (wrk: $wrk_threads threads)"
 fi
 server=("$BUILD/server/lexorra-server" --listen 127.0.0.1:0 --port-file "$work/port" --data-dir "$work/data"
-  --database "$url" --server-key loadbench1 --rate-limit 0 --auth-rate-limit 0 --log-level warn)
+  --database "$url" --server-key loadbench1 --rate-limit 0 --auth-rate-limit 0 --log-level warn
+  --max-score 0 --score-rise-per-minute 0)  # the phases write any score at any pace
 [ -n "${SERVER_CPUS:-}" ] && server=(taskset -c "$SERVER_CPUS" "${server[@]}")
 "${server[@]}" &
 pid=$!

@@ -33,7 +33,8 @@ Server::Server(ServerOptions options) : _options(std::move(options)) {
     const std::string url = _options.DatabaseUrl();
     const bool pg = url.rfind("postgres", 0) == 0;
     if (_options.dbConnections == 0) _options.dbConnections = pg ? std::min(16, 2 * cores) : _options.threads;
-    _storage = std::make_unique<Storage>(url, static_cast<size_t>(_options.dbConnections));
+    _storage = std::make_unique<Storage>(url, static_cast<size_t>(_options.dbConnections),
+                                         ScoreRiseBound{_options.scoreRisePerMinute, _options.scoreRiseBurst});
     _storage->Migrate();
     _api.reset(new ApiContext{_options, *_storage, TokenSigner(_options.signingKey), RateLimiter(_options.rateLimit),
                               RateLimiter(_options.authRateLimit)});

@@ -28,7 +28,8 @@ const char* ServerOptions::Usage() {
            "                      [--io-threads N] [--max-connections N] [--max-connections-per-address N]\n"
            "                      [--max-header-bytes N] [--max-header-fields N] [--max-body-bytes N]\n"
            "                      [--max-events-body-bytes N] [--head-timeout SECONDS] [--body-timeout SECONDS]\n"
-           "                      [--keep-alive-timeout SECONDS] [--name-blocklist FILE]\n"
+           "                      [--keep-alive-timeout SECONDS] [--name-blocklist FILE] [--max-score N]\n"
+           "                      [--score-rise-per-minute N] [--score-rise-burst N]\n"
            "  --ws-listen a listener of its own for the realtime socket (default: the socket is on --listen)\n"
            "  --database  a SQLite file path or postgresql://user@host:port/db (default: DIR/lexorra.db)\n"
            "  secrets: LEXORRA_SERVER_KEY and LEXORRA_SIGNING_KEY, or \"server_key\" / \"signing_key\" in the\n"
@@ -146,6 +147,15 @@ std::optional<std::string> ServerOptions::Parse(int argc, char** argv, ServerOpt
         else if (a == "--geoip-city") o.geoipCity = v;
         else if (a == "--trust-proxy") o.trustProxy = v;
         else if (a == "--name-blocklist") o.nameBlocklist = v;
+        else if (a == "--max-score" || a == "--score-rise-burst") {
+            auto n = ParseInt(v, 0, 9007199254740991LL);
+            if (!n) return a + " wants a number from 0 to 2^53-1";
+            (a == "--max-score" ? o.maxScore : o.scoreRiseBurst) = *n;
+        } else if (a == "--score-rise-per-minute") {
+            auto r = ParseRate(v);
+            if (!r) return a + " wants a non-negative number";
+            o.scoreRisePerMinute = *r;
+        }
         else if (a == "--log-level") {
             if (!ServerLog::Parse(v)) return "--log-level wants debug, info, warn or error";
             o.logLevel = v;

@@ -1,6 +1,8 @@
 #pragma once
 #include "front/HttpFront.h"
 
+#include "GameScoreLimit.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -35,6 +37,11 @@ struct ServerOptions {
     std::string geoipCity;         // a city database adds regions
     std::string trustProxy;        // address of a reverse proxy whose X-Forwarded-For is believed
     std::string nameBlocklist;     // empty: <data dir>/name-blocklist.txt
+    // Score writes: a total above maxScore is refused (0: no cap), and so is a rise of more than
+    // scoreRiseBurst plus scoreRisePerMinute for each minute since the record last changed (0: off).
+    std::int64_t maxScore = kGameMaxTotalStars;
+    double scoreRisePerMinute = 120;
+    std::int64_t scoreRiseBurst = 30;
     // The realtime socket's own listener when split: empty host = --listen's host; port -1 =
     // none, the socket is served on --listen.
     std::string wsHost;

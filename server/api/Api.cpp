@@ -159,7 +159,15 @@ void InstallRoutes(Routes& http, ApiContext& api) {
         const std::string uid = RequireSession(api, req);
         const std::string& board = Leaderboard(req);
         const ScoreBody body = ParseScore(Body(req));
-        Reply(res, 200, RecordJson(api.storage.WriteRecord(board, uid, body.score, body.subscore)));
+        if (api.options.maxScore > 0 && body.score > api.options.maxScore) {
+            api.refusedTotals.fetch_add(1, std::memory_order_relaxed);
+            throw ApiError{400, "invalid_score", "The score is more than the game can award."};
+        }
+        try {
+            Reply(res, 200, RecordJson(api.storage.WriteRecord(board, uid, body.score, body.subscore)));
+        } catch (const ScoreRiseRefused&) {
+            throw ApiError{400, "invalid_score", "The score rose faster than the game allows."};
+        }
     }));
 
     http.Get(R"(/v1/leaderboard/([A-Za-z0-9_]{1,32}))", Guard([&api](const Request& req, Response& res) {

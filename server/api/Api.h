@@ -1,4 +1,6 @@
 #pragma once
+#include <atomic>
+
 #include "ServerOptions.h"
 #include "api/NameBlocklist.h"
 #include "api/RateLimiter.h"
@@ -18,6 +20,7 @@ struct ApiContext {
     RateLimiter playerLimiter, authLimiter;
     VerifiedTokens sessions{signer};
     NameBlocklist nameBlocklist{options.NameBlocklistFile()};
+    std::atomic<std::uint64_t> refusedTotals{0};  // score writes above --max-score
 };
 
 // The /v1 HTTP API and /healthz (docs/server-api.md).

@@ -8,7 +8,8 @@
 
 namespace lx::server {
 
-PostgresRecordWriter::PostgresRecordWriter(std::string url, int threads) : _url(std::move(url)) {
+PostgresRecordWriter::PostgresRecordWriter(std::string url, int threads, ScoreRiseBound rise)
+    : _url(std::move(url)), _rise(rise), _upsert(RecordUpsertSql(1, rise)) {
     for (int i = 0; i < threads; ++i) _threads.emplace_back([this] { Loop(); });
 }
 
@@ -64,9 +65,9 @@ void PostgresRecordWriter::Loop() {
     }
 }
 
-void PostgresRecordWriter::RunOne(DbConnection& db, Write& w) {
+void PostgresRecordWriter::RunOne(DbConnection& db, Write& w) const {
     try {
-        w.result = WriteBestRecord(db, w.leaderboard, w.ownerId, w.score, w.subscore, w.nowMicros, w.changed);
+        w.result = WriteBestRecord(db, _upsert, w.leaderboard, w.ownerId, w.score, w.subscore, w.nowMicros, w.changed);
     } catch (...) {
         w.error = std::current_exception();
     }
@@ -89,7 +90,7 @@ void PostgresRecordWriter::RunBatch(PostgresConnection& db, std::vector<Write*>&
                                      w->nowMicros / 1000000, w->nowMicros / 1000000});
     std::set<std::pair<std::string, std::string>> changed;
     try {
-        for (const auto& row : db.Query(RecordUpsertSql(best.size()) + " RETURNING leaderboard, owner_id", params))
+        for (const auto& row : db.Query(RecordUpsertSql(best.size(), _rise) + " RETURNING leaderboard, owner_id", params))
             changed.emplace(row.Text(0), row.Text(1));
     } catch (const DbError&) {
         if (db.Broken()) throw;
@@ -112,13 +113,22 @@ void PostgresRecordWriter::RunBatch(PostgresConnection& db, std::vector<Write*>&
         for (const auto& r : db.Query(sql + ")", p))
             stored[{board, r.Text(0)}] = {board, r.Text(0), "", r.Int(1), r.Int(2), 0, r.Int(3)};
     }
+    // Better than the stored best yet not written: the rise bound kept the owner's best write out,
+    // where a lower one of theirs might have passed. Those owners' writes run again one at a time,
+    // in order, as they would have without the batch.
+    auto better = [](const Write& w, const LeaderboardRecord& r) {
+        return w.score > r.score || (w.score == r.score && w.subscore > r.subscore);
+    };
+    std::set<std::pair<std::string, std::string>> refused;
+    for (const auto& [key, w] : best)
+        if (auto it = stored.find(key); it != stored.end() && better(*w, it->second)) refused.insert(key);
     for (Write* w : batch) {
         const std::pair<std::string, std::string> key{w->leaderboard, w->ownerId};
         const Write* winner = best[key];
         if (changed.count(key)) {
             w->changed = true;
             w->result = {w->leaderboard, w->ownerId, "", winner->score, winner->subscore, 0, winner->nowMicros / 1000000};
-        } else if (auto it = stored.find(key); it != stored.end()) {
+        } else if (auto it = stored.find(key); it != stored.end() && !refused.count(key)) {
             w->result = it->second;
         } else {
             RunOne(db, *w);

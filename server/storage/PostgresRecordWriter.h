@@ -32,7 +32,7 @@ public:
         std::atomic<std::uint32_t> done{0};
     };
 
-    PostgresRecordWriter(std::string url, int threads);
+    PostgresRecordWriter(std::string url, int threads, ScoreRiseBound rise = {});
     ~PostgresRecordWriter();
     void Run(Write& write);  // returns once the write is committed, or its error is set
 
@@ -41,9 +41,11 @@ public:
 private:
     void Loop();
     void RunBatch(PostgresConnection& db, std::vector<Write*>& batch);
-    static void RunOne(DbConnection& db, Write& w);
+    void RunOne(DbConnection& db, Write& w) const;
 
     std::string _url;
+    const ScoreRiseBound _rise;
+    const std::string _upsert;  // one row
     std::mutex _mutex;
     std::condition_variable _wake;
     std::vector<Write*> _queue;

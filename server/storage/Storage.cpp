@@ -62,9 +62,12 @@ std::int64_t Storage::NowMicros() {
     return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
 }
 
-Storage::Storage(const std::string& url, size_t connections)
+Storage::Storage(const std::string& url, size_t connections, ScoreRiseBound rise)
     : _kind(IsPostgresUrl(url) ? DbKind::Postgres : DbKind::Sqlite),
       _url(url),
+      _rise(rise),
+      _upsert(RecordUpsertSql(1, rise)),
+      _hiddenUpsert(RecordUpsertSql(1, rise, "leaderboard_hidden_records")),
       _pool(
           [url, pg = IsPostgresUrl(url)]() -> std::unique_ptr<DbConnection> {
               if (pg) return std::make_unique<PostgresConnection>(url);
@@ -72,20 +75,19 @@ Storage::Storage(const std::string& url, size_t connections)
           },
           connections) {
     if (_kind == DbKind::Sqlite) _writer = std::make_unique<SqliteWriter>(url);
-    else _recordWriter = std::make_unique<PostgresRecordWriter>(url, kRecordWriterThreads);
+    else _recordWriter = std::make_unique<PostgresRecordWriter>(url, kRecordWriterThreads, rise);
 }
 
-LeaderboardRecord WriteBestRecord(DbConnection& db, const std::string& leaderboard, const std::string& ownerId,
-                                  std::int64_t score, std::int64_t subscore, std::int64_t nowMicros, bool& changed,
-                                  bool offBoard) {
-    static const std::string upsert = RecordUpsertSql(1), hiddenUpsert = RecordUpsertSql(1, "leaderboard_hidden_records");
+LeaderboardRecord WriteBestRecord(DbConnection& db, const std::string& upsert, const std::string& leaderboard,
+                                  const std::string& ownerId, std::int64_t score, std::int64_t subscore,
+                                  std::int64_t nowMicros, bool& changed, bool offBoard) {
     const std::int64_t now = nowMicros / 1000000;
     // Not RETURNING: SQLite builds a temporary table for it on every call.
-    db.Query(offBoard ? hiddenUpsert : upsert, {leaderboard, ownerId, score, subscore, -nowMicros, now, now});
+    db.Query(upsert, {leaderboard, ownerId, score, subscore, -nowMicros, now, now});
     changed = db.Changes() > 0;
     LeaderboardRecord rec{leaderboard, ownerId, "", score, subscore, 0, now};
     if (changed) return rec;
-    // It did not beat the stored best, which is the answer.
+    // It did not beat the stored best, which is the answer, or the rise bound kept it out.
     auto rows = db.Query(std::string("SELECT score, subscore, update_time FROM ") +
                              (offBoard ? "leaderboard_hidden_records" : "leaderboard_records") +
                              " WHERE leaderboard = ? AND owner_id = ?",
@@ -94,18 +96,19 @@ LeaderboardRecord WriteBestRecord(DbConnection& db, const std::string& leaderboa
         rec.score = rows[0].Int(0);
         rec.subscore = rows[0].Int(1);
         rec.updateTime = rows[0].Int(2);
+        if (score > rec.score || (score == rec.score && subscore > rec.subscore)) throw ScoreRiseRefused();
     }
     return rec;
 }
 
-std::string RecordUpsertSql(size_t rows, const std::string& table) {
+std::string RecordUpsertSql(size_t rows, const ScoreRiseBound& bound, const std::string& table) {
     std::string sql =
         "INSERT INTO " + table + " (leaderboard, owner_id, score, subscore, reach_key, create_time, update_time) VALUES ";
     for (size_t i = 0; i < rows; ++i) sql += i ? ", (?, ?, ?, ?, ?, ?, ?)" : "(?, ?, ?, ?, ?, ?, ?)";
     return sql + " ON CONFLICT (leaderboard, owner_id) DO UPDATE SET score = excluded.score, "
                  "subscore = excluded.subscore, reach_key = excluded.reach_key, update_time = excluded.update_time "
-                 "WHERE excluded.score > " + table + ".score OR (excluded.score = " + table + ".score AND "
-                 "excluded.subscore > " + table + ".subscore)";
+                 "WHERE (excluded.score > " + table + ".score OR (excluded.score = " + table + ".score AND "
+                 "excluded.subscore > " + table + ".subscore))" + bound.SqlCondition(table);
 }
 
 Storage::~Storage() {
@@ -282,28 +285,35 @@ StoreResult Storage::UpdateAccount(const std::string& id, const std::optional<st
 LeaderboardRecord Storage::WriteRecord(const std::string& leaderboard, const std::string& ownerId, std::int64_t score,
                                        std::int64_t subscore) {
     const std::int64_t now = NowMicros();
-    if (_moderated.Hidden(ownerId)) {
-        // Kept off the board (rare): no batching, no top list to drop.
+    try {
+        if (_moderated.Hidden(ownerId)) {
+            // Kept off the board (rare): no batching, no top list to drop.
+            LeaderboardRecord rec;
+            bool changed = false;
+            auto job = [&](DbConnection& db) {
+                rec = WriteBestRecord(db, _hiddenUpsert, leaderboard, ownerId, score, subscore, now, changed, true);
+            };
+            if (_writer) _writer->Run(job);
+            else job(*_pool.Acquire());
+            return rec;
+        }
+        if (_recordWriter) {
+            PostgresRecordWriter::Write w(leaderboard, ownerId, score, subscore, now);
+            _recordWriter->Run(w);
+            if (w.changed) ForgetTopsReachedBy(leaderboard, w.result.score);
+            return w.result;
+        }
         LeaderboardRecord rec;
         bool changed = false;
-        auto job = [&](DbConnection& db) {
-            rec = WriteBestRecord(db, leaderboard, ownerId, score, subscore, now, changed, true);
-        };
-        if (_writer) _writer->Run(job);
-        else job(*_pool.Acquire());
+        _writer->Run([&](DbConnection& db) {
+            rec = WriteBestRecord(db, _upsert, leaderboard, ownerId, score, subscore, now, changed);
+        });
+        if (changed) ForgetTopsReachedBy(leaderboard, rec.score);
         return rec;
+    } catch (const ScoreRiseRefused&) {
+        _refusedRises.fetch_add(1, std::memory_order_relaxed);
+        throw;
     }
-    if (_recordWriter) {
-        PostgresRecordWriter::Write w(leaderboard, ownerId, score, subscore, now);
-        _recordWriter->Run(w);
-        if (w.changed) ForgetTopsReachedBy(leaderboard, w.result.score);
-        return w.result;
-    }
-    LeaderboardRecord rec;
-    bool changed = false;
-    _writer->Run([&](DbConnection& db) { rec = WriteBestRecord(db, leaderboard, ownerId, score, subscore, now, changed); });
-    if (changed) ForgetTopsReachedBy(leaderboard, rec.score);
-    return rec;
 }
 
 std::shared_ptr<const TopList> Storage::Top(const std::string& leaderboard, int limit) {

@@ -2,6 +2,7 @@
 #include "storage/AnalyticsEvent.h"
 #include "storage/ConnectionPool.h"
 #include "storage/ModerationState.h"
+#include "storage/ScoreRiseBound.h"
 
 #include <atomic>
 #include <chrono>
@@ -51,12 +52,15 @@ class PostgresRecordWriter;
 
 // The best-score upsert of `rows` records (7 parameters each): a lower score never replaces a
 // higher one; reach_key records who got there first. `table` is the board or, for hidden and
-// banned players, leaderboard_hidden_records.
-std::string RecordUpsertSql(size_t rows, const std::string& table = "leaderboard_records");
-// One best-score write on db: the record stored afterwards; `changed` when it is this write's.
-LeaderboardRecord WriteBestRecord(DbConnection& db, const std::string& leaderboard, const std::string& ownerId,
-                                  std::int64_t score, std::int64_t subscore, std::int64_t nowMicros, bool& changed,
-                                  bool offBoard = false);
+// banned players, leaderboard_hidden_records. A rise past `bound` leaves the row as it was.
+std::string RecordUpsertSql(size_t rows, const ScoreRiseBound& bound = {},
+                            const std::string& table = "leaderboard_records");
+// One best-score write on db with `upsert` (RecordUpsertSql(1, …) of the same table): the record
+// stored afterwards; `changed` when it is this write's. Throws ScoreRiseRefused when the bound
+// kept a better score out.
+LeaderboardRecord WriteBestRecord(DbConnection& db, const std::string& upsert, const std::string& leaderboard,
+                                  const std::string& ownerId, std::int64_t score, std::int64_t subscore,
+                                  std::int64_t nowMicros, bool& changed, bool offBoard = false);
 
 // Everything the API keeps, behind one small interface; the same SQL runs on SQLite and
 // PostgreSQL (the schema's triggers aside). Ranks order records by score, then subscore (both
@@ -65,7 +69,7 @@ LeaderboardRecord WriteBestRecord(DbConnection& db, const std::string& leaderboa
 class Storage {
 public:
     // url: a SQLite file path, or "postgresql://…" / "postgres://…".
-    Storage(const std::string& url, size_t connections);
+    Storage(const std::string& url, size_t connections, ScoreRiseBound rise = {});
     ~Storage();
     DbKind Kind() const { return _kind; }
     // Numbered migrations, applied once each, at start. Then reads who is moderated and, with
@@ -84,7 +88,8 @@ public:
     StoreResult UpdateAccount(const std::string& id, const std::optional<std::string>& username,
                               const std::optional<std::string>& avatarUrl, const std::optional<std::string>& displayName);
 
-    // Keeps the best: a lower score never replaces a higher one. Returns the stored record.
+    // Keeps the best: a lower score never replaces a higher one. Returns the stored record; throws
+    // ScoreRiseRefused for a rise faster than the bound (counted in RefusedRises).
     LeaderboardRecord WriteRecord(const std::string& leaderboard, const std::string& ownerId, std::int64_t score,
                                   std::int64_t subscore);
     std::shared_ptr<const TopList> Top(const std::string& leaderboard, int limit);
@@ -95,12 +100,16 @@ public:
     std::vector<AnalyticsEvent> Events(const std::string& install);  // by seq (tools and tests)
 
     static std::int64_t NowMicros();
+    std::uint64_t RefusedRises() const { return _refusedRises.load(std::memory_order_relaxed); }
 
 private:
     std::vector<DbRow> Write(const std::string& sql, const std::vector<DbValue>& params);
     void ApplyMigrations();
     DbKind _kind;
     std::string _url;
+    const ScoreRiseBound _rise;
+    const std::string _upsert, _hiddenUpsert;  // RecordUpsertSql(1) of the board and of the hidden records
+    std::atomic<std::uint64_t> _refusedRises{0};
     ConnectionPool _pool;
     // SQLite has one writer: every write goes through it (group commit), none through the pool.
     std::unique_ptr<SqliteWriter> _writer;

@@ -52,7 +52,9 @@ protected:
         std::filesystem::remove_all(dir);
     }
     std::unique_ptr<ServerProcess> Start(std::vector<std::string> extra = {}) {
-        std::vector<std::string> args = {"--server-key", kKey, "--rate-limit", "0", "--auth-rate-limit", "0"};
+        // No cap on totals: these tests write the API's whole score range (the caps: ScoreBoundsTest).
+        std::vector<std::string> args = {"--server-key", kKey, "--rate-limit", "0", "--auth-rate-limit", "0",
+                                         "--max-score", "0"};
         if (!database.empty()) args.insert(args.end(), {"--database", database});
         args.insert(args.end(), extra.begin(), extra.end());
         return std::make_unique<ServerProcess>(dir, args, std::vector<std::string>{"LEXORRA_SIGNING_KEY=" + kSigningKey});
