@@ -42,7 +42,9 @@ Server::Server(ServerOptions options) : _options(std::move(options)) {
         _options.remoteConfigFile.empty() ? _options.dataDir + "/remote-config.json" : _options.remoteConfigFile;
     _services.reset(new ServiceContent{RemoteValues(remoteConfig), GeoLookup(_options.geoipCountry, _options.geoipCity),
                                        _options.promoDir.empty() ? _options.dataDir + "/promo" : _options.promoDir,
-                                       _options.trustProxy});
+                                       _options.trustProxy,
+                                       EventQuota({_options.installEventsPerSecond, _options.installEventsPerDay},
+                                                  {_options.addressEventsPerSecond, _options.addressEventsPerDay})});
     _services->remoteValues.Reload();
 
     RealtimeOptions ws;

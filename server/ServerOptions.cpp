@@ -136,6 +136,14 @@ std::optional<std::string> ServerOptions::Parse(int argc, char** argv, ServerOpt
              : a == "--body-timeout"       ? o.limits.bodyTimeout
              : a == "--keep-alive-timeout" ? o.limits.keepAliveTimeout
                                            : o.limits.upgradeTimeout) = *r;
+        } else if (a == "--install-events-per-second" || a == "--address-events-per-second") {
+            auto r = ParseRate(v);
+            if (!r) return a + " wants a non-negative number";
+            (a == "--install-events-per-second" ? o.installEventsPerSecond : o.addressEventsPerSecond) = *r;
+        } else if (a == "--install-events-per-day" || a == "--address-events-per-day") {
+            auto n = ParseInt(v, 0, 1LL << 40);
+            if (!n) return a + " wants a non-negative number";
+            (a == "--install-events-per-day" ? o.installEventsPerDay : o.addressEventsPerDay) = *n;
         } else if (a == "--data-dir") o.dataDir = v;
         else if (a == "--database") { o.database = v; dbFromArgs = true; }
         else if (a == "--server-key") { o.serverKey = v; keyFromArgs = true; }

@@ -30,6 +30,10 @@ struct ServerOptions {
     double authRateLimit = 20;  // sign-ins per second per client address; 0 = off
     FrontLimits limits;                  // the front's limits; maxBodyBytes for most bodies
     size_t maxEventsBodyBytes = 64 * 1024;  // /v1/events carries batches
+    // Analytics quotas (0: off): a game sends a few hundred events a day and at most its queue
+    // of 5 000 at once.
+    double installEventsPerSecond = 10, addressEventsPerSecond = 100;
+    std::int64_t installEventsPerDay = 20000, addressEventsPerDay = 1000000;
     std::string logLevel = "info";
     std::string remoteConfigFile;  // empty: <data dir>/remote-config.json
     std::string promoDir;          // empty: <data dir>/promo

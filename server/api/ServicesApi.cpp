@@ -34,9 +34,17 @@ void InstallServiceRoutes(Routes& http, ApiContext& api, ServiceContent& content
         Reply(res, 200, {{"values", content.remoteValues.Values()}});
     }), {.onIoThread = true});
 
-    http.Post("/v1/events", Guard([&api](const Request& req, Response& res) {
+    http.Post("/v1/events", Guard([&api, &content](const Request& req, Response& res) {
         RequireServerKey(api, req);
         const EventBatch batch = ParseEventBatch(Body(req));
+        // The shipped key is all this needs: quotas keep one install or one address from
+        // filling the table (the game's queue backs off and sends again).
+        const auto events = static_cast<std::int64_t>(batch.events.size());
+        if (const std::int64_t wait = content.eventQuota.Take(batch.install, ClientAddress(content, req), events)) {
+            ReplyError(res, {429, "rate_limited", "Too many events, try again later."});
+            res.headers.emplace_back("Retry-After", std::to_string(wait));
+            return;
+        }
         const std::int64_t stored = api.storage.InsertEvents(batch.install, batch.events);
         Reply(res, 200, {{"acked", batch.acked}, {"stored", stored}});
     }), {.bodyLimit = api.options.maxEventsBodyBytes});

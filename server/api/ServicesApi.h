@@ -1,5 +1,6 @@
 #pragma once
 #include "api/Api.h"
+#include "api/EventQuota.h"
 #include "services/GeoLookup.h"
 #include "services/RemoteValues.h"
 
@@ -12,6 +13,7 @@ struct ServiceContent {
     GeoLookup geo;
     std::string promoDir;
     std::string trustedProxy;  // the one peer whose X-Forwarded-For is believed; empty: none
+    EventQuota eventQuota;
 };
 
 void InstallServiceRoutes(Routes& http, ApiContext& api, ServiceContent& content);

@@ -113,6 +113,55 @@ TEST_F(ServicesApi, MalformedEventBatchesAreRefusedWhole) {
     EXPECT_EQ(Events({{"install", "ok"}, {"events", {{{"seq", 1}, {"name", "c"}}}}}).status, 200);  // the table stands
 }
 
+TEST_F(ServicesApi, EventQuotasPerInstallAndAddressAnswer429WithRetryAfter) {
+    auto batch = [](const std::string& install, int first) {
+        json events = json::array();
+        for (int i = 0; i < 200; ++i) events.push_back({{"seq", first + i}, {"name", "c_tap"}});
+        return json{{"install", install}, {"events", events}}.dump();
+    };
+    struct Step {
+        std::string install;
+        int first, status;
+        long long retryAtLeast, retryAtMost;  // the Retry-After a 429 carries
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::vector<Step> steps;
+    };
+    const std::vector<Case> cases = {
+        // Bursts are ten minutes' worth, never less than a batch: at 0.2 a second a's second
+        // batch waits 1 000 s for its 200 events; another install is not held back.
+        {"per install, a second", {"--install-events-per-second", "0.2"},
+         {{"a", 1, 200}, {"a", 201, 429, 999, 1000}, {"b", 1, 200}}},
+        // A refused batch is not counted: b and c fit under the address's day after a's refusal.
+        {"per day", {"--install-events-per-day", "300", "--address-events-per-day", "700"},
+         {{"a", 1, 200}, {"a", 201, 429, 1, 86400}, {"b", 1, 200}, {"c", 1, 200}, {"d", 1, 429, 1, 86400}}},
+        // A burst of 300: b's batch lacks 100 events, 200 s at 0.5 a second.
+        {"per address, a second", {"--address-events-per-second", "0.5"}, {{"a", 1, 200}, {"b", 1, 429, 199, 200}}},
+    };
+    int serial = 0;
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"--server-key", kKey};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        ServerProcess quota(dir + "/quota-" + std::to_string(++serial), args);
+        ASSERT_GT(quota.port, 0) << quota.Log();
+        ApiClient client(quota.port, kKey);
+        for (const auto& step : c.steps) {
+            auto r = client.Http().Post("/v1/events", {{"Authorization", client.Basic(kKey)}},
+                                        batch(step.install, step.first), "application/json");
+            ASSERT_TRUE(r) << c.what;
+            EXPECT_EQ(r->status, step.status) << c.what << ", install " << step.install << ": " << r->body;
+            if (step.status != 429) continue;
+            EXPECT_NE(r->body.find("rate_limited"), std::string::npos);
+            const std::string after = r->get_header_value("Retry-After");
+            const long long retry = after.empty() ? 0 : std::stoll(after);
+            EXPECT_GE(retry, step.retryAtLeast) << c.what;
+            EXPECT_LE(retry, step.retryAtMost) << c.what;
+        }
+    }
+}
+
 TEST_F(ServicesApi, GeoLooksUpTheClientOrTheTrustedProxysClient) {
     Reply local = api->Send("GET", "/v1/geo", "", "");
     ASSERT_EQ(local.status, 200);
