@@ -21,7 +21,7 @@ class DifficultyCurve {
 public:
     static constexpr int kRangeSize = 30;        // the curve is reported in ranges of this many levels
     static constexpr double kDipMargin = 0.25;   // a later range may fall this far below an earlier one
-    static constexpr double kHardLead = 0.25;    // hard and extreme tables sit this far above main's last range
+    static constexpr double kHardLead = 0.5;     // hard and extreme tables sit this far above main's last range
 
     static std::optional<ClueKind> ParseKind(const std::string& tag);
     static const char* KindTag(ClueKind kind);

@@ -204,7 +204,7 @@ TEST_F(ValidatorFixture, CurveDipsAndHardTablesBelowMainAreProblems) {
     v.CheckCurveOrder("Data/M");
     EXPECT_EQ(v.Problems(), (std::vector<std::string>{
                                 "Data/M: difficulty dips: levels 31-60 (mean 1.00) are easier than levels 1-30 (mean 1.67)",
-                                "Data/H: mean difficulty 1.05 does not lead Data/M levels 31-60 (1.00) by 0.25"}));
+                                "Data/H: mean difficulty 1.05 does not lead Data/M levels 31-60 (1.00) by 0.50"}));
     std::string report = v.CurveReport();
     EXPECT_NE(report.find("Data/M: 60 levels, mean 1.33 | literal 40 synonym 20"), std::string::npos) << report;
     EXPECT_NE(report.find("1-30: 1.67 31-60: 1.00"), std::string::npos) << report;
