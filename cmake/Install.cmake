@@ -29,3 +29,26 @@ if(RSVG_CONVERT)
 else()
   message(STATUS "rsvg-convert not found (scripts/deps installs it): only the SVG icon will be installed")
 endif()
+
+# The backend: the program, its systemd unit (pointing at the installed program and at the
+# operator's files in SYSCONFDIR/lexorra-server) and an empty name blocklist there. Called by
+# server/CMakeLists.txt once the target exists.
+function(lexorra_install_server)
+  install(TARGETS lexorra-server RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT server)
+  # Configured at install time, so `cmake --install --prefix P` points the unit at P.
+  install(CODE "
+    set(LEXORRA_BINDIR \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
+    if(IS_ABSOLUTE \"${CMAKE_INSTALL_SYSCONFDIR}\")
+      set(LEXORRA_SYSCONFDIR \"${CMAKE_INSTALL_SYSCONFDIR}\")
+    elseif(\"\${CMAKE_INSTALL_PREFIX}\" STREQUAL \"/usr\")
+      set(LEXORRA_SYSCONFDIR /etc)  # as GNUInstallDirs has it
+    else()
+      set(LEXORRA_SYSCONFDIR \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_SYSCONFDIR}\")
+    endif()
+    configure_file(\"${_pkg}/lexorra-server.service.in\" \"${CMAKE_BINARY_DIR}/lexorra-server.service\" @ONLY)
+    file(INSTALL \"${CMAKE_BINARY_DIR}/lexorra-server.service\" DESTINATION \"\${CMAKE_INSTALL_PREFIX}/lib/systemd/system\")
+    if(NOT EXISTS \"\$ENV{DESTDIR}\${LEXORRA_SYSCONFDIR}/lexorra-server/name-blocklist.txt\")
+      file(INSTALL \"${_pkg}/name-blocklist.txt\" DESTINATION \"\${LEXORRA_SYSCONFDIR}/lexorra-server\")
+    endif()
+  " COMPONENT server)
+endfunction()
