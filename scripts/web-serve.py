@@ -2,7 +2,7 @@
 """Serves the browser build on 127.0.0.1 and, when a backend port is given, passes every request
 that is not one of the page's files on to lexorra-server there, so the game's backend is the
 page's own origin. The realtime socket's upgrade (/v1/ws) is tunnelled to the server's socket
-listener (SOCKET_PORT, by default BACKEND_PORT + 1).
+listener (SOCKET_PORT, by default BACKEND_PORT itself: the server serves both on one port).
 Usage: web-serve.py DIR PORT [BACKEND_PORT [SOCKET_PORT]]"""
 import http.client
 import http.server
@@ -13,7 +13,7 @@ import threading
 
 root, port = os.path.abspath(sys.argv[1]), int(sys.argv[2])
 backend = int(sys.argv[3]) if len(sys.argv) > 3 else None
-socket_port = int(sys.argv[4]) if len(sys.argv) > 4 else (backend + 1 if backend else None)
+socket_port = int(sys.argv[4]) if len(sys.argv) > 4 else backend
 HOP = {"connection", "keep-alive", "transfer-encoding", "upgrade", "proxy-connection", "te", "trailer"}
 
 

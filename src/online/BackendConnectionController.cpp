@@ -114,13 +114,13 @@ void BackendConnectionController::UseConfiguredEndpoint() {
         scheme = Config::GetString("backend.scheme", "http");
         host = Config::GetString("backend.host", "127.0.0.1");
         port = Config::GetInt("backend.port", 7450);
-        socketPort = Config::GetInt("backend.socketPort", port + 1);
+        socketPort = Config::GetInt("backend.socketPort", port);
         serverKey = Config::GetString("backend.serverKey");
     } else {
         scheme = Config::GetString("backend.developerScheme", "http");
         host = Config::GetString("backend.developerHost", "127.0.0.1");
         port = Config::GetInt("backend.developerPort", 7350);
-        socketPort = Config::GetInt("backend.developerSocketPort", port + 1);
+        socketPort = Config::GetInt("backend.developerSocketPort", port);
         serverKey = Config::GetString("backend.developerServerKey");
     }
 }

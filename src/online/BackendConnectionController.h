@@ -51,7 +51,7 @@ public:
 
     std::string scheme = "http", host = "127.0.0.1", serverKey;
     int port = 7350;
-    int socketPort = 7351;  // the realtime socket's listener (configuration; the HTTP port + 1 by default)
+    int socketPort = 7350;  // the realtime socket's port (configuration; the HTTP port by default, as the server serves both)
     std::unique_ptr<BackendClient> client;
     std::optional<BackendSession> session;
     std::unique_ptr<BackendSocket> socket;
