@@ -6,6 +6,7 @@
 #include "api/ServicesApi.h"
 #include "front/HttpFront.h"
 #include "front/Routes.h"
+#include "metrics/Metrics.h"
 
 #include <algorithm>
 #include <thread>
@@ -57,11 +58,15 @@ Server::Server(ServerOptions options) : _options(std::move(options)) {
     InstallServiceRoutes(*_routes, *_api, *_services);
     AddSocketRoutes(*_routes, *_realtime);
     _front = std::make_unique<HttpFront>(_options.Limits(), _options.ioThreads, _options.threads);
+    auto& metrics = Metrics::Global();
+    metrics.AddGauge("lexorra_http_connections", "Open HTTP connections (sockets not counted).",
+                     [this] { return static_cast<double>(_front->Connections()); });
+    metrics.AddGauge("lexorra_sockets", "Open realtime sockets.", [this] { return static_cast<double>(_realtime->Connections()); });
 }
 
 void Server::ReloadRemoteConfig() { _services->remoteValues.Reload(); }
 
-Server::~Server() = default;
+Server::~Server() { Metrics::Global().ClearGauges(); }
 
 int Server::Bind() {
     const int port = _front->Listen(_options.host, _options.port, *_routes);
@@ -78,6 +83,18 @@ int Server::Bind() {
         _realtimePort = _front->Listen(wsHost, _options.wsPort, *_socketRoutes, _options.Limits().upgradeTimeout);
         if (_realtimePort <= 0) {
             LogError("cannot listen for the realtime socket", {{"host", wsHost}, {"port", _options.wsPort}});
+            return -1;
+        }
+    }
+    if (_options.metricsPort >= 0) {
+        // The operator's listener: nothing but the figures, never on the public port.
+        _metricsRoutes = std::make_unique<Routes>();
+        _metricsRoutes->Get("/metrics", [](const Request&, Response& res) {
+            res.Set(200, Metrics::Global().Render(), "text/plain; version=0.0.4; charset=utf-8");
+        });
+        _metricsPort = _front->Listen(_options.metricsHost, _options.metricsPort, *_metricsRoutes);
+        if (_metricsPort <= 0) {
+            LogError("cannot listen for the metrics", {{"host", _options.metricsHost}, {"port", _options.metricsPort}});
             return -1;
         }
     }

@@ -19,6 +19,7 @@ public:
     ~Server();
     int Bind();        // returns the bound HTTP port, or -1 (a separate socket listener binds too)
     int RealtimePort() const { return _realtimePort; }
+    int MetricsPort() const { return _metricsPort; }  // -1 without --metrics-listen
     bool Serve();      // blocks until Stop
     void Stop();
     void ReloadRemoteConfig();  // SIGHUP
@@ -30,9 +31,9 @@ private:
     std::unique_ptr<ServiceContent> _services;
     std::unique_ptr<RealtimeServer> _realtime;
     // Declared after what their handlers use, so that they go first.
-    std::unique_ptr<Routes> _routes, _socketRoutes;
+    std::unique_ptr<Routes> _routes, _socketRoutes, _metricsRoutes;
     std::unique_ptr<HttpFront> _front;
-    int _realtimePort = -1;
+    int _realtimePort = -1, _metricsPort = -1;
 };
 
 }  // namespace lx::server

@@ -30,6 +30,7 @@ const char* ServerOptions::Usage() {
            "                      [--max-events-body-bytes N] [--head-timeout SECONDS] [--body-timeout SECONDS]\n"
            "                      [--keep-alive-timeout SECONDS] [--name-blocklist FILE] [--max-score N]\n"
            "                      [--score-rise-per-minute N] [--score-rise-burst N]\n"
+           "                      [--metrics-listen HOST:PORT] [--metrics-port-file FILE]\n"
            "  --ws-listen a listener of its own for the realtime socket (default: the socket is on --listen)\n"
            "  --database  a SQLite file path or postgresql://user@host:port/db (default: DIR/lexorra.db)\n"
            "  secrets: LEXORRA_SERVER_KEY and LEXORRA_SIGNING_KEY, or \"server_key\" / \"signing_key\" in the\n"
@@ -99,7 +100,14 @@ std::optional<std::string> ServerOptions::Parse(int argc, char** argv, ServerOpt
         if (a == "--help" || a == "-h") return std::string("help");
         if (i + 1 >= argc) return "missing value for " + a;
         std::string v = argv[++i];
-        if (a == "--listen" || a == "--ws-listen") {
+        if (a == "--metrics-listen") {
+            size_t colon = v.rfind(':');
+            auto port = colon == std::string::npos ? std::nullopt : ParseInt(v.substr(colon + 1), 0, 65535);
+            if (!port || colon == 0) return a + " wants HOST:PORT";
+            o.metricsHost = v.substr(0, colon);
+            o.metricsPort = static_cast<int>(*port);
+        } else if (a == "--metrics-port-file") o.metricsPortFile = v;
+        else if (a == "--listen" || a == "--ws-listen") {
             size_t colon = v.rfind(':');
             auto port = colon == std::string::npos ? std::nullopt : ParseInt(v.substr(colon + 1), 0, 65535);
             if (!port || colon == 0) return a + " wants HOST:PORT";

@@ -41,6 +41,10 @@ struct ServerOptions {
     std::string geoipCity;         // a city database adds regions
     std::string trustProxy;        // address of a reverse proxy whose X-Forwarded-For is believed
     std::string nameBlocklist;     // empty: <data dir>/name-blocklist.txt
+    // The operator's own listener for GET /metrics; port -1: none.
+    std::string metricsHost;
+    int metricsPort = -1;
+    std::string metricsPortFile;
     // Score writes: a total above maxScore is refused (0: no cap), and so is a rise of more than
     // scoreRiseBurst plus scoreRisePerMinute for each minute since the record last changed (0: off).
     std::int64_t maxScore = kGameMaxTotalStars;

@@ -76,6 +76,7 @@ int main(int argc, char** argv) {
     };
     // The socket's port first: a test that sees the HTTP port may use both.
     writePort(options.wsPortFile, server->RealtimePort());
+    if (server->MetricsPort() > 0) writePort(options.metricsPortFile, server->MetricsPort());
     writePort(options.portFile, port);
     std::thread waiter([&] {
         int sig = 0;

@@ -1,6 +1,7 @@
 #include "api/Api.h"
 
 #include "ServerLog.h"
+#include "metrics/Metrics.h"
 #include "api/ApiSupport.h"
 #include "api/RequestBodies.h"
 #include "api/Validation.h"
@@ -34,12 +35,18 @@ std::string RequireSession(ApiContext& api, const Request& req) {
     auto claims = api.sessions.Verify(h.substr(7), "session");
     if (!claims) throw ApiError{401, "unauthenticated", "Auth token invalid or expired."};
     RefuseBanned(api, claims->userId);
-    if (!api.playerLimiter.Allow(claims->userId)) throw ApiError{429, "rate_limited", "Too many requests."};
+    if (!api.playerLimiter.Allow(claims->userId)) {
+        Metrics::Global().playerRateLimited.Add();
+        throw ApiError{429, "rate_limited", "Too many requests."};
+    }
     return claims->userId;
 }
 
 void LimitAuth(ApiContext& api, const Request& req) {
-    if (!api.authLimiter.Allow(req.remoteAddress)) throw ApiError{429, "rate_limited", "Too many requests."};
+    if (!api.authLimiter.Allow(req.remoteAddress)) {
+        Metrics::Global().authRateLimited.Add();
+        throw ApiError{429, "rate_limited", "Too many requests."};
+    }
 }
 
 json SessionReply(ApiContext& api, const std::string& userId, bool created) {
@@ -160,12 +167,13 @@ void InstallRoutes(Routes& http, ApiContext& api) {
         const std::string& board = Leaderboard(req);
         const ScoreBody body = ParseScore(Body(req));
         if (api.options.maxScore > 0 && body.score > api.options.maxScore) {
-            api.refusedTotals.fetch_add(1, std::memory_order_relaxed);
+            Metrics::Global().scoreRefusedTotal.Add();
             throw ApiError{400, "invalid_score", "The score is more than the game can award."};
         }
         try {
             Reply(res, 200, RecordJson(api.storage.WriteRecord(board, uid, body.score, body.subscore)));
         } catch (const ScoreRiseRefused&) {
+            Metrics::Global().scoreRefusedRise.Add();
             throw ApiError{400, "invalid_score", "The score rose faster than the game allows."};
         }
     }));

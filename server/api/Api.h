@@ -1,6 +1,4 @@
 #pragma once
-#include <atomic>
-
 #include "ServerOptions.h"
 #include "api/NameBlocklist.h"
 #include "api/RateLimiter.h"
@@ -20,7 +18,6 @@ struct ApiContext {
     RateLimiter playerLimiter, authLimiter;
     VerifiedTokens sessions{signer};
     NameBlocklist nameBlocklist{options.NameBlocklistFile()};
-    std::atomic<std::uint64_t> refusedTotals{0};  // score writes above --max-score
 };
 
 // The /v1 HTTP API and /healthz (docs/server-api.md).

@@ -1,6 +1,7 @@
 #include "api/ApiSupport.h"
 
 #include "ServerLog.h"
+#include "metrics/Metrics.h"
 #include "api/RequestBodies.h"
 
 #include <openssl/crypto.h>
@@ -46,6 +47,7 @@ void RequireServerKey(ApiContext& api, const Request& req) {
 }
 
 void LogStorageFailure(const Request& req, const DbError& e) {
+    Metrics::Global().dbErrors.Add();
     static ThrottledLog log(LogLevel::Error, "storage failure");
     log.Write({{"path", req.path}, {"error", e.what()}});
 }

@@ -1,5 +1,6 @@
 // The asynchronous front: listeners, connections, limits (Boost.Beast). Kept to this one file:
 // Beast is slow to compile.
+#include "metrics/Metrics.h"
 #include "front/HttpFront.h"
 
 #include "ServerLog.h"
@@ -178,6 +179,8 @@ private:
     }
 
     void OnHead(beast::error_code ec) {
+        _route = nullptr;
+        _headAt = Clock::now();
         if (ec == http::error::header_limit)
             return Refuse(431, "too_large", "Request headers too large.");
         if (ec == http::error::end_of_stream || ec == beast::error::timeout || ec == net::error::operation_aborted ||
@@ -283,6 +286,8 @@ private:
     }
 
     void Write() {
+        Metrics::Global().ObserveRequest(_route ? _route->label : "refused", _response.status,
+                                         std::chrono::duration<double>(Clock::now() - _headAt).count());
         if (!_response.filePath.empty()) {
             auto res = std::make_shared<http::response<http::file_body>>();
             beast::error_code ec;
@@ -354,6 +359,7 @@ private:
     std::shared_ptr<ConnectionSlot> _slot;
     Clock::time_point _connectedAt, _lingerUntil;
     const Route* _route = nullptr;
+    Clock::time_point _headAt{};  // when the request's head was read
     Request _request;
     Response _response;
     State _state = State::Waiting;

@@ -11,15 +11,18 @@ Routes::Routes() {
         res.Set(404, R"({"error":{"code":"not_found","message":"Not found."}})");
     };
     _fallback.options.onIoThread = true;
+    _fallback.label = "unmatched";
 }
 
 void Routes::Add(const std::string& method, const std::string& pattern, Handler handler, RouteOptions options) {
-    Route route{method, std::move(handler), options};
+    Route route{method, std::move(handler), options, pattern};
     if (IsPattern(pattern)) _patterns.push_back({std::regex(pattern), std::move(route)});
     else _exact[pattern].push_back(std::move(route));
 }
 
-void Routes::SetFallback(Handler handler, RouteOptions options) { _fallback = {"", std::move(handler), options}; }
+void Routes::SetFallback(Handler handler, RouteOptions options) {
+    _fallback = {"", std::move(handler), options, "unmatched"};
+}
 
 void Routes::SetSocket(std::string path, SocketTaker taker) {
     _socketPath = std::move(path);

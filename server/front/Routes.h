@@ -25,6 +25,7 @@ struct Route {
     std::string method;
     Handler handler;
     RouteOptions options;
+    std::string label;  // the path or pattern it was added with, for the metrics
 };
 
 // What one listener answers: exact paths, patterns (std::regex over the decoded path, its groups

@@ -1,12 +1,23 @@
 #include "storage/ConnectionPool.h"
 
+#include "metrics/Metrics.h"
+
+#include <chrono>
+
 namespace lx::server {
 
 ConnectionPool::ConnectionPool(Factory factory, size_t size) : _factory(std::move(factory)), _size(size ? size : 1) {}
 
 ConnectionPool::Lease ConnectionPool::Acquire() {
     std::unique_lock lock(_mutex);
-    _available.wait(lock, [&] { return !_idle.empty() || _open < _size; });
+    const auto ready = [&] { return !_idle.empty() || _open < _size; };
+    if (!ready()) {
+        const auto start = std::chrono::steady_clock::now();
+        _available.wait(lock, ready);
+        Metrics::Global().dbPoolWaits.Add();
+        Metrics::Global().dbPoolWaitSeconds.Observe(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
     if (!_idle.empty()) {
         auto c = std::move(_idle.back());
         _idle.pop_back();

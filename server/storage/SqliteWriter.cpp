@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <sqlite3.h>
 
+#include "metrics/Metrics.h"
 #include "storage/WaitWord.h"
 
 namespace lx::server {
@@ -144,6 +145,7 @@ void SqliteWriter::AnswerLoop() {
 }
 
 void SqliteWriter::RunBatch(const std::vector<Pending*>& batch) {
+    Metrics::Global().writerBatchSize.Observe(static_cast<double>(batch.size()));
     size_t open = 0;  // batch[open…] belong to the transaction in progress
     sqlite3* handle = _db.Handle();
     // Fails every write of the transaction in progress up to `end` that has not failed yet.
@@ -221,6 +223,7 @@ void SqliteWriter::CheckpointLoop() {
         // and the pass the writer waits for has little left.
         if (rc == SQLITE_OK && copied > 0 && !final) SyncDatabaseFile();
         const auto took = std::chrono::steady_clock::now() - start;
+        Metrics::Global().checkpointSeconds.Observe(std::chrono::duration<double>(took).count());
         lock.lock();
         _checkpointing = false;
         _lastPass = took;

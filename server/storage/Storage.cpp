@@ -285,35 +285,30 @@ StoreResult Storage::UpdateAccount(const std::string& id, const std::optional<st
 LeaderboardRecord Storage::WriteRecord(const std::string& leaderboard, const std::string& ownerId, std::int64_t score,
                                        std::int64_t subscore) {
     const std::int64_t now = NowMicros();
-    try {
-        if (_moderated.Hidden(ownerId)) {
-            // Kept off the board (rare): no batching, no top list to drop.
-            LeaderboardRecord rec;
-            bool changed = false;
-            auto job = [&](DbConnection& db) {
-                rec = WriteBestRecord(db, _hiddenUpsert, leaderboard, ownerId, score, subscore, now, changed, true);
-            };
-            if (_writer) _writer->Run(job);
-            else job(*_pool.Acquire());
-            return rec;
-        }
-        if (_recordWriter) {
-            PostgresRecordWriter::Write w(leaderboard, ownerId, score, subscore, now);
-            _recordWriter->Run(w);
-            if (w.changed) ForgetTopsReachedBy(leaderboard, w.result.score);
-            return w.result;
-        }
+    if (_moderated.Hidden(ownerId)) {
+        // Kept off the board (rare): no batching, no top list to drop.
         LeaderboardRecord rec;
         bool changed = false;
-        _writer->Run([&](DbConnection& db) {
-            rec = WriteBestRecord(db, _upsert, leaderboard, ownerId, score, subscore, now, changed);
-        });
-        if (changed) ForgetTopsReachedBy(leaderboard, rec.score);
+        auto job = [&](DbConnection& db) {
+            rec = WriteBestRecord(db, _hiddenUpsert, leaderboard, ownerId, score, subscore, now, changed, true);
+        };
+        if (_writer) _writer->Run(job);
+        else job(*_pool.Acquire());
         return rec;
-    } catch (const ScoreRiseRefused&) {
-        _refusedRises.fetch_add(1, std::memory_order_relaxed);
-        throw;
     }
+    if (_recordWriter) {
+        PostgresRecordWriter::Write w(leaderboard, ownerId, score, subscore, now);
+        _recordWriter->Run(w);
+        if (w.changed) ForgetTopsReachedBy(leaderboard, w.result.score);
+        return w.result;
+    }
+    LeaderboardRecord rec;
+    bool changed = false;
+    _writer->Run([&](DbConnection& db) {
+        rec = WriteBestRecord(db, _upsert, leaderboard, ownerId, score, subscore, now, changed);
+    });
+    if (changed) ForgetTopsReachedBy(leaderboard, rec.score);
+    return rec;
 }
 
 std::shared_ptr<const TopList> Storage::Top(const std::string& leaderboard, int limit) {

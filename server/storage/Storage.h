@@ -89,7 +89,7 @@ public:
                               const std::optional<std::string>& avatarUrl, const std::optional<std::string>& displayName);
 
     // Keeps the best: a lower score never replaces a higher one. Returns the stored record; throws
-    // ScoreRiseRefused for a rise faster than the bound (counted in RefusedRises).
+    // ScoreRiseRefused for a rise faster than the bound.
     LeaderboardRecord WriteRecord(const std::string& leaderboard, const std::string& ownerId, std::int64_t score,
                                   std::int64_t subscore);
     std::shared_ptr<const TopList> Top(const std::string& leaderboard, int limit);
@@ -100,7 +100,6 @@ public:
     std::vector<AnalyticsEvent> Events(const std::string& install);  // by seq (tools and tests)
 
     static std::int64_t NowMicros();
-    std::uint64_t RefusedRises() const { return _refusedRises.load(std::memory_order_relaxed); }
 
 private:
     std::vector<DbRow> Write(const std::string& sql, const std::vector<DbValue>& params);
@@ -109,7 +108,6 @@ private:
     std::string _url;
     const ScoreRiseBound _rise;
     const std::string _upsert, _hiddenUpsert;  // RecordUpsertSql(1) of the board and of the hidden records
-    std::atomic<std::uint64_t> _refusedRises{0};
     ConnectionPool _pool;
     // SQLite has one writer: every write goes through it (group commit), none through the pool.
     std::unique_ptr<SqliteWriter> _writer;
