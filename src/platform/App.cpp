@@ -27,6 +27,7 @@
 #include "platform/Resources.h"
 #include "platform/Routine.h"
 #include "platform/Scene.h"
+#include "platform/SaveFolderLock.h"
 #include "platform/SceneRenderer.h"
 #include "platform/ThreadDispatcher.h"
 #include "platform/Tween.h"
@@ -81,6 +82,8 @@ bool App::Init(const AppOptions& options, std::string& error) {
         return false;
     }
     if (!options.dataDir.empty()) Paths::SetDataDir(options.dataDir);
+    // Before the log, the store or a window: a second game on this folder says so and goes.
+    if (!SaveFolderLock::Acquire(Paths::DataDir(), error)) return false;
     if (!Log::OpenFile(Paths::InData("lexorra.log"))) LogWarning() << "cannot write the log file in " << Paths::DataDir();
 #ifndef __EMSCRIPTEN__
     // A window's start is felt: its pictures come from the last run when they can. Headless
