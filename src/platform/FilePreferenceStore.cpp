@@ -125,7 +125,7 @@ FilePreferenceStore::FilePreferenceStore(std::string path, Mode mode) : _path(st
 }
 
 bool FilePreferenceStore::Parse(const std::string& text, Entries& out, std::string* error,
-                                std::vector<std::string>* dropped) {
+                                std::vector<std::string>* dropped, std::vector<std::string>* droppedKeys) {
     auto fail = [&](const std::string& why) {
         if (error) *error = why;
         return false;
@@ -143,11 +143,12 @@ bool FilePreferenceStore::Parse(const std::string& text, Entries& out, std::stri
     if (entries == doc.end() || !entries->is_object()) return fail("no entries");
     Entries parsed;
     auto drop = [&](const std::string& key, const char* why) {
-        if (dropped) dropped->push_back(key + " (" + why + ")");
+        if (dropped) dropped->push_back(ShortKey(key) + " (" + why + ")");
+        if (droppedKeys) droppedKeys->push_back(key);
     };
     for (auto& [key, value] : entries->items()) {
         if (key.size() > MaxTextBytes) {
-            drop(ShortKey(key), "key too long");
+            drop(key, "key too long");
         } else if (value.is_string()) {
             if (value.get_ref<const std::string&>().size() > MaxTextBytes) drop(key, "text too long");
             else parsed.emplace(key, value.get<std::string>());
@@ -226,8 +227,8 @@ FilePreferenceStore::FileState FilePreferenceStore::LoadFile(const std::string& 
         return FileState::Unreadable;
     }
     std::string why;
-    std::vector<std::string> dropped;
-    if (!Parse(r.text, _entries, &why, &dropped)) {
+    std::vector<std::string> dropped, droppedKeys;
+    if (!Parse(r.text, _entries, &why, &dropped, &droppedKeys)) {
         LogError() << "preferences: " << file << " is damaged (" << why << ")";
         MoveAside(file);
         return FileState::Damaged;
@@ -238,7 +239,29 @@ FilePreferenceStore::FileState FilePreferenceStore::LoadFile(const std::string& 
         CopyAside(file, r.text);
         _dropped.insert(_dropped.end(), dropped.begin(), dropped.end());
     }
+    if (asSource == Source::Main) LoadBackupEntries(droppedKeys);
     return FileState::Loaded;
+}
+
+void FilePreferenceStore::LoadBackupEntries(const std::vector<std::string>& droppedKeys) {
+    _backup.clear();
+    FileRead r = ReadWhole(BackupPath());
+    if (r.state != FileRead::Ok || !Parse(r.text, _backup)) {
+        _backup.clear();  // no backup (a new save) or none usable: the defaults stand
+        return;
+    }
+    for (const std::string& key : droppedKeys) {
+        auto it = _backup.find(key);
+        if (it == _backup.end()) continue;
+        _entries[key] = it->second;
+        LogError() << "preferences: entry " << ShortKey(key) << " taken from the last good copy " << BackupPath();
+    }
+}
+
+std::optional<PreferenceStore::Value> FilePreferenceStore::BackupValue(const std::string& key) const {
+    auto it = _backup.find(key);
+    if (it == _backup.end()) return std::nullopt;
+    return it->second;
 }
 
 void FilePreferenceStore::Load() {
@@ -248,6 +271,7 @@ void FilePreferenceStore::Load() {
     }
     _entries.clear();
     _dropped.clear();
+    _backup.clear();
     _source = Source::Empty;
     const FileState main = LoadFile(_path, Source::Main);
     if (main == FileState::Loaded || main == FileState::Unreadable) return;

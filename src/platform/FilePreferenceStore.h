@@ -15,6 +15,9 @@ namespace lx {
 // the format at all is moved aside and the backup used; only when both are unusable does the
 // store start empty. A file that exists but cannot be read (permissions, I/O error) is not
 // damage: nothing is moved, and the store refuses to save over it for the rest of the run.
+// An entry dropped from a readable main file takes its value from the backup when the backup
+// holds a good one; the backup's entries stay at hand (BackupValue) for values that only a
+// higher layer can judge, such as a protected entry that no longer decodes.
 class FilePreferenceStore : public MemoryPreferenceStore {
 public:
     static constexpr const char* DefaultFileName = "preferences.json";
@@ -33,12 +36,14 @@ public:
     const std::string& ReadProblem() const { return _readProblem; }
     // Keys dropped while reading because their value was of no type the store holds.
     const std::vector<std::string>& DroppedEntries() const { return _dropped; }
+    std::optional<Value> BackupValue(const std::string& key) const override;
 
     // The file format, exposed for the fuzzer and the tests. False only for text that is not
     // the format at all; entries of the wrong type are left out of `out` and named in
     // `dropped`. Integral JSON numbers within 32 bits are integers; so are whole floats (28.0).
+    // `droppedKeys` gets the dropped entries' keys as they are (for the backup look-up).
     static bool Parse(const std::string& text, Entries& out, std::string* error = nullptr,
-                      std::vector<std::string>* dropped = nullptr);
+                      std::vector<std::string>* dropped = nullptr, std::vector<std::string>* droppedKeys = nullptr);
     static std::string Serialize(const Entries& entries);
 
     // Tests and the harness: every later write fails at the write step with this errno, as a
@@ -58,11 +63,15 @@ private:
     FileState LoadFile(const std::string& file, Source asSource);
     void MoveAside(const std::string& file);
     void CopyAside(const std::string& file, const std::string& text);
+    // After the main file loaded: reads the backup and fills the entries dropped from the main
+    // file that it holds good values for.
+    void LoadBackupEntries(const std::vector<std::string>& droppedKeys);
     std::string _path;
     Mode _mode;
     Source _source = Source::Empty;
     std::string _readProblem;
     std::vector<std::string> _dropped;
+    Entries _backup;  // the backup's entries as they were when the store was opened
     static inline int _injectedWriteError = 0;
 };
 

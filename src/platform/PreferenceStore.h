@@ -38,6 +38,10 @@ public:
     bool Save();
     // Every key, sorted (for the support tool and state dumps).
     virtual std::vector<std::string> Keys() const = 0;
+    // The entry as the last good copy on disk held it when the store was opened (none where
+    // there is no such copy): where one entry of a readable save is unusable, its older honest
+    // value beats the default.
+    virtual std::optional<Value> BackupValue(const std::string&) const { return std::nullopt; }
 
     void BeginBatch() { ++_batchDepth; }
     // Ends one level; the outermost level writes once if anything asked to save meanwhile.

@@ -8,6 +8,7 @@
 
 #include "platform/Config.h"
 #include "platform/Log.h"
+#include "platform/MemoryPreferenceStore.h"
 #include "state/PreferenceStoreExtensions.h"
 
 namespace lx {
@@ -77,6 +78,21 @@ bool GlobalData::DeveloperMode() {
 int GlobalData::ExtremeChallengeUnlockLevel() { return DeveloperMode() ? 40 : 300; }
 double GlobalData::DailyChallengeTotalHours() { return DeveloperMode() ? 0.0833333 : 24.0; }
 
+namespace {
+std::optional<SafeInt> BackupProtected(const PreferenceStore& store, const char* name) {
+    const std::string key = PreferenceStoreExtensions::EncodedKey(name);
+    auto value = store.BackupValue(key);
+    if (!value || !std::holds_alternative<std::string>(*value)) return std::nullopt;
+    MemoryPreferenceStore one({{key, *value}});
+    try {
+        SafeInt v = PreferenceStoreExtensions::GetFromStore<SafeInt>(name, SafeInt(0), one);
+        if (!v.IsTampered()) return v;
+    } catch (const std::exception&) {
+    }
+    return std::nullopt;
+}
+}  // namespace
+
 SafeInt GlobalData::LoadProtected(Slot slot) {
     auto& cache = g_cache[size_t(slot)];
     if (cache) return *cache;
@@ -92,6 +108,14 @@ SafeInt GlobalData::LoadProtected(Slot slot) {
             problem = e.what();
         }
         if (!problem.empty()) {
+            // The last good copy's entry, when it decodes and its guard holds, is an older
+            // honest value: better than the default, and nothing a tamperer could pick.
+            if (auto older = BackupProtected(store, info.newKey)) {
+                LogError() << "protected value " << info.newKey << " is unusable (" << problem
+                           << "); the last good copy's " << older->Value() << " taken instead";
+                StoreProtected(slot, *older);
+                return *cache;
+            }
             // Settle on the value the game reads (0 bulbs, level 1) and write it back once, so
             // the damaged entry neither lingers nor logs again at every start.
             const int settled = bulbs ? 0 : 1;

@@ -213,3 +213,57 @@ TEST_F(SaveSalvage, PointersAreKeptInRangeAndUndecodableEntriesAreRewrittenOnce)
     EXPECT_EQ(G::BulbCounter(), "0");
     EXPECT_FALSE(again.AnyErrorContaining("unusable")) << "rewritten once, logged once";
 }
+
+// One unusable entry in a readable save takes the last good copy's value, when that copy holds
+// a good one; else the default. Both paths are logged.
+TEST_F(SaveSalvage, OneBadEntryTakesItsValueFromTheLastGoodCopy) {
+    const std::string bulbs = Protected("Safe_Bulb_Counter", 777);
+    std::string flipped = bulbs;
+    const size_t at = flipped.find("\":\"") + 12;  // inside the encoded value
+    flipped[at] = flipped[at] == 'A' ? 'B' : 'A';
+    MemoryPreferenceStore tamperedStore;
+    SafeInt tampered(900);
+    tampered.TamperForTest(0x55);
+    PreferenceStoreExtensions::SetToStore(tampered, "Safe_Bulb_Counter", tamperedStore);
+    const auto& [tk, tv] = *tamperedStore.AllEntries().begin();
+    const std::string tamperedBulbs = "\"" + tk + "\":\"" + std::get<std::string>(tv) + "\"";
+    struct Case {
+        const char* what;
+        std::string backup;  // entries of preferences.json.bak; empty: no backup
+        const char* bulbsRead;
+        const char* nameRead;
+        const char* logged;
+    } cases[] = {
+        {"the backup holds both", bulbs + R"(,"username":"Ada")", "777", "Ada", "taken"},
+        {"no backup", "", "0", "", "stored 0 instead"},
+        {"the backup's entries are bad too", tamperedBulbs + R"(,"username":true)", "0", "", "stored 0 instead"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(path + ".bak");
+        for (auto& copy : DamagedCopies(dir)) fs::remove(copy);
+        WriteFile(path, SaveWith(flipped + R"(,"username":12.5,"sounds":0)"));
+        if (!c.backup.empty()) WriteFile(path + ".bak", SaveWith(c.backup));
+        LogCapture log;
+        Open();
+        EXPECT_EQ(G::BulbCounter(), c.bulbsRead);
+        EXPECT_EQ(G::Username(), c.nameRead);
+        EXPECT_EQ(G::SoundOnOff(), 0) << "the good entries of the main file stand";
+        EXPECT_TRUE(log.AnyErrorContaining("Safe_Bulb_Counter is unusable"));
+        EXPECT_TRUE(log.AnyErrorContaining(c.logged));
+        if (!c.backup.empty() && std::string(c.nameRead) == "Ada")
+            EXPECT_TRUE(log.AnyErrorContaining("entry username taken from the last good copy"));
+    }
+    // What was taken is written back: the next start reads it from the main file, quietly.
+    WriteFile(path, SaveWith(flipped + R"(,"username":12.5)"));
+    WriteFile(path + ".bak", SaveWith(bulbs + R"(,"username":"Ada")"));
+    Open();
+    EXPECT_EQ(G::BulbCounter(), "777");
+    G::SetSoundOnOff(1);  // any write saves the whole store
+    LogCapture again;
+    Open();
+    EXPECT_EQ(G::BulbCounter(), "777");
+    EXPECT_EQ(G::Username(), "Ada");
+    EXPECT_FALSE(again.AnyErrorContaining("unusable"));
+    EXPECT_FALSE(again.AnyErrorContaining("taken from"));
+}
