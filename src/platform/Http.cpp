@@ -13,6 +13,9 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "platform/Log.h"
 #include "platform/SharedLibrary.h"
@@ -27,23 +30,35 @@ struct Job {
     Http::Callback done;
 };
 
-std::mutex g_mutex;
-std::condition_variable g_cv;
-std::deque<Job> g_jobs;
-bool g_stop = false;
-// Joins the worker at process exit: a still-joinable std::thread would terminate the process.
-struct Worker {
-    std::thread thread;
-    ~Worker() {
-        {
-            std::lock_guard<std::mutex> lock(g_mutex);
-            g_stop = true;
-        }
-        g_cv.notify_all();
-        if (thread.joinable()) thread.join();
-    }
+// One queue and its workers per lane. Background work is one request at a time, as before;
+// the player's lane has two workers, so a score write in flight does not hold up the board.
+struct Lane {
+    std::deque<Job> jobs;
+    std::condition_variable cv;
+    std::vector<std::thread> threads;
+    size_t workers;
 };
-Worker g_worker;
+std::mutex g_mutex;
+Lane g_lanes[2] = {{{}, {}, {}, 2}, {{}, {}, {}, 1}};  // by HttpRequest::Lane
+bool g_stop = false;
+
+void StopWorkers() {
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        g_stop = true;
+    }
+    for (Lane& lane : g_lanes) {
+        lane.cv.notify_all();
+        for (auto& t : lane.threads)
+            if (t.joinable()) t.join();
+        lane.threads.clear();
+    }
+}
+// Joins the workers at process exit: a still-joinable std::thread would terminate the process.
+struct Workers {
+    ~Workers() { StopWorkers(); }
+};
+Workers g_workers;
 std::atomic<size_t> g_inFlight{0};
 
 // libcurl's calls, bound on the first request (on the worker thread) rather than at exec:
@@ -80,12 +95,24 @@ const Curl& CurlLibrary() {
     return c;
 }
 
+// Counts what arrives against the request's cap; returning short makes libcurl abort at once.
+struct Sink {
+    std::string* body = nullptr;
+    FILE* file = nullptr;
+    size_t received = 0, cap = 0;
+    bool tooLarge = false;
+};
 size_t WriteBody(char* data, size_t size, size_t n, void* user) {
-    static_cast<std::string*>(user)->append(data, size * n);
-    return size * n;
-}
-size_t WriteFile(char* data, size_t size, size_t n, void* user) {
-    return std::fwrite(data, size, n, static_cast<FILE*>(user)) * size;
+    auto* sink = static_cast<Sink*>(user);
+    const size_t bytes = size * n;
+    if (bytes > sink->cap - std::min(sink->cap, sink->received)) {
+        sink->tooLarge = true;
+        return 0;
+    }
+    sink->received += bytes;
+    if (sink->file) return std::fwrite(data, 1, bytes, sink->file);
+    sink->body->append(data, bytes);
+    return bytes;
 }
 size_t WriteHeader(char* data, size_t size, size_t n, void* user) {
     std::string line(data, size * n);
@@ -107,30 +134,32 @@ std::string UrlForLog(const std::string& url) {
     return q == std::string::npos ? url : url.substr(0, q) + "?…";
 }
 
-void WorkerLoop() {
+void WorkerLoop(Lane* lane) {
     for (;;) {
         Job job;
         {
             std::unique_lock<std::mutex> lock(g_mutex);
-            g_cv.wait(lock, [] { return g_stop || !g_jobs.empty(); });
-            if (g_stop && g_jobs.empty()) return;
-            job = std::move(g_jobs.front());
-            g_jobs.pop_front();
+            lane->cv.wait(lock, [lane] { return g_stop || !lane->jobs.empty(); });
+            if (g_stop && lane->jobs.empty()) return;
+            job = std::move(lane->jobs.front());
+            lane->jobs.pop_front();
         }
         HttpResponse response = Http::SendBlocking(job.request);
+        if (job.request.parseJson && response.error.empty())
+            response.json = std::make_shared<const nlohmann::json>(nlohmann::json::parse(response.body, nullptr, false));
         auto done = std::move(job.done);
-        ThreadDispatcher::Post([done, response]() {
+        ThreadDispatcher::Post([done, response = std::move(response)]() {
             --g_inFlight;
             if (done) done(response);
         });
     }
 }
 
-void EnsureWorker() {
-    if (!g_worker.thread.joinable()) {
-        g_stop = false;
-        g_worker.thread = std::thread(WorkerLoop);
-    }
+// Called with g_mutex held.
+void EnsureWorkers(Lane& lane) {
+    if (!lane.threads.empty()) return;
+    g_stop = false;
+    for (size_t i = 0; i < lane.workers; ++i) lane.threads.emplace_back(WorkerLoop, &lane);
 }
 
 }  // namespace
@@ -162,6 +191,13 @@ HttpResponse Http::SendBlocking(const HttpRequest& req) {
     }
     FILE* file = nullptr;
     std::string tmpPath;
+    Sink sink;
+    sink.body = &res.body;
+    sink.cap = req.maxBodyBytes;
+    c.setopt(curl, CURLOPT_WRITEFUNCTION, WriteBody);
+    c.setopt(curl, CURLOPT_WRITEDATA, &sink);
+    // A length announced past the cap is refused before any of the body comes.
+    if (req.maxBodyBytes < size_t(INT64_MAX)) c.setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(req.maxBodyBytes));
     if (!req.downloadToFile.empty()) {
         tmpPath = req.downloadToFile + ".part";
         file = std::fopen(tmpPath.c_str(), "wb");
@@ -171,14 +207,16 @@ HttpResponse Http::SendBlocking(const HttpRequest& req) {
             c.cleanup(curl);
             return res;
         }
-        c.setopt(curl, CURLOPT_WRITEFUNCTION, WriteFile);
-        c.setopt(curl, CURLOPT_WRITEDATA, file);
-    } else {
-        c.setopt(curl, CURLOPT_WRITEFUNCTION, WriteBody);
-        c.setopt(curl, CURLOPT_WRITEDATA, &res.body);
+        sink.file = file;
     }
     CURLcode rc = c.perform(curl);
-    if (rc != CURLE_OK) res.error = c.strerror(rc);
+    if (sink.tooLarge || rc == CURLE_FILESIZE_EXCEEDED) {
+        res.tooLarge = true;
+        res.body.clear();
+        res.error = "reply larger than " + std::to_string(req.maxBodyBytes) + " bytes; aborted";
+    } else if (rc != CURLE_OK) {
+        res.error = c.strerror(rc);
+    }
     c.getinfo(curl, CURLINFO_RESPONSE_CODE, &res.status);
     if (file) {
         std::fclose(file);
@@ -195,10 +233,11 @@ HttpResponse Http::SendBlocking(const HttpRequest& req) {
 
 void Http::Send(HttpRequest request, Callback done) {
     std::lock_guard<std::mutex> lock(g_mutex);
-    EnsureWorker();
+    Lane& lane = g_lanes[request.lane == HttpRequest::Lane::Player ? 0 : 1];
+    EnsureWorkers(lane);
     ++g_inFlight;
-    g_jobs.push_back({std::move(request), std::move(done)});
-    g_cv.notify_one();
+    lane.jobs.push_back({std::move(request), std::move(done)});
+    lane.cv.notify_one();
 }
 
 void Http::Get(const std::string& url, Callback done, double timeoutSeconds) {
@@ -210,14 +249,7 @@ void Http::Get(const std::string& url, Callback done, double timeoutSeconds) {
 
 size_t Http::InFlight() { return g_inFlight.load(); }
 
-void Http::Shutdown() {
-    {
-        std::lock_guard<std::mutex> lock(g_mutex);
-        g_stop = true;
-        g_cv.notify_all();
-    }
-    if (g_worker.thread.joinable()) g_worker.thread.join();
-}
+void Http::Shutdown() { StopWorkers(); }
 
 }  // namespace lx
 #endif  // __EMSCRIPTEN__

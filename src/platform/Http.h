@@ -1,11 +1,17 @@
 #pragma once
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
+
+#include <nlohmann/json_fwd.hpp>
 
 namespace lx {
 
 struct HttpRequest {
+    // The player's own requests (sign-in, board, score) never wait behind background work
+    // (catalogues, clips, analytics, configuration): each lane has its own workers.
+    enum class Lane { Player, Background };
     std::string method = "GET";
     std::string url;
     std::map<std::string, std::string> headers;
@@ -13,6 +19,12 @@ struct HttpRequest {
     double timeoutSeconds = 15;
     double connectTimeoutSeconds = 10;
     std::string downloadToFile;  // non-empty: stream the body into this file (atomically renamed)
+    Lane lane = Lane::Background;
+    // A reply body past this is aborted as it arrives (the response's error says so).
+    size_t maxBodyBytes = DefaultMaxBodyBytes;
+    // Parse the body as JSON on the worker, so a large reply costs the frame nothing.
+    bool parseJson = false;
+    static constexpr size_t DefaultMaxBodyBytes = 1u << 20;
 };
 
 struct HttpResponse {
@@ -20,11 +32,14 @@ struct HttpResponse {
     std::string body;
     std::map<std::string, std::string> headers;  // lower-case names
     std::string error;           // transport error text; empty on a completed exchange
+    bool tooLarge = false;       // aborted at the request's byte cap
+    // With parseJson: the parsed body, or none when it is not JSON.
+    std::shared_ptr<const nlohmann::json> json;
     bool Ok() const { return error.empty() && status >= 200 && status < 300; }
 };
 
-// HTTP client: requests run on one worker thread (libcurl); the completion runs on the main
-// thread through ThreadDispatcher. Every request has a timeout.
+// HTTP client: requests run on worker threads (libcurl), by lane; the completion runs on the
+// main thread through ThreadDispatcher. Every request has a timeout and a byte cap.
 class Http {
 public:
     using Callback = std::function<void(const HttpResponse&)>;
@@ -33,7 +48,7 @@ public:
     // Blocking variant for tools and tests (never on the game's main thread).
     static HttpResponse SendBlocking(const HttpRequest& request);
     static size_t InFlight();
-    static void Shutdown();  // stops the worker; pending requests complete with an error
+    static void Shutdown();  // stops the workers; pending requests complete with an error
 };
 
 }  // namespace lx

@@ -12,6 +12,8 @@
 #include <memory>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/Log.h"
 #include "platform/ThreadDispatcher.h"
 
@@ -61,6 +63,14 @@ void Finish(emscripten_fetch_t* fetch, bool transportOk) {
     }
     emscripten_fetch_close(fetch);
     const HttpRequest& req = pending->request;
+    // The page's fetch holds the whole body before it reaches us; past the cap it is refused.
+    if (res.body.size() > req.maxBodyBytes) {
+        res.body.clear();
+        res.tooLarge = true;
+        res.error = "reply larger than " + std::to_string(req.maxBodyBytes) + " bytes; refused";
+    }
+    if (req.parseJson && res.error.empty())
+        res.json = std::make_shared<const nlohmann::json>(nlohmann::json::parse(res.body, nullptr, false));
     if (res.error.empty() && !req.downloadToFile.empty()) {
         const std::string tmp = req.downloadToFile + ".part";
         bool written = false;
