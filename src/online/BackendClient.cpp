@@ -62,14 +62,34 @@ std::string Text(const json& j, const char* key) {
 ApiUser ToUser(const json& u) { return {Text(u, "id"), Text(u, "username"), Text(u, "display_name"), Text(u, "avatar_url")}; }
 
 ApiLeaderboardRecord ToRecord(const json& r) {
+    if (!r.is_object()) return {};
     return {Text(r, "leaderboard_id"), Text(r, "owner_id"), Text(r, "username"), Text(r, "rank"), Text(r, "score"),
             Text(r, "subscore")};
 }
 
-std::vector<ApiLeaderboardRecord> ToRecords(const json& body) {
+// Rank and score are shown as they come ("7.", "x120"): only plain decimal numbers pass.
+bool DecimalNumber(const std::string& text) {
+    if (text.empty() || text.size() > 19) return false;
+    for (unsigned char c : text)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+// At most `limit` records, each with a numeric rank and score: a server that sends more, or
+// records of another shape, costs the frame nothing.
+std::vector<ApiLeaderboardRecord> ToRecords(const json& body, size_t limit) {
     std::vector<ApiLeaderboardRecord> out;
-    if (body.contains("records") && body["records"].is_array())
-        for (const auto& r : body["records"]) out.push_back(ToRecord(r));
+    if (!body.is_object() || !body.contains("records") || !body["records"].is_array()) return out;
+    size_t refused = 0;
+    for (const auto& r : body["records"]) {
+        if (out.size() >= limit) break;
+        ApiLeaderboardRecord record = ToRecord(r);
+        if (DecimalNumber(record.rank) && DecimalNumber(record.score)) out.push_back(std::move(record));
+        else ++refused;
+    }
+    if (refused) LogError() << "backend: " << refused << " leaderboard record(s) without a numeric rank and score ignored";
+    if (body["records"].size() > limit)
+        LogError() << "backend: " << body["records"].size() << " records sent for " << limit << " asked; the rest ignored";
     return out;
 }
 
@@ -113,12 +133,20 @@ void Send(const BackendClient::Endpoint& ep, const std::string& method, const st
         req.headers["Content-Type"] = "application/json";
         req.body = body->dump();
     }
+    // The player is waiting on these; the reply is parsed on the worker (and capped there).
+    req.lane = HttpRequest::Lane::Player;
+    req.parseJson = true;
     Http::Send(std::move(req), [reply = std::move(reply)](const HttpResponse& res) {
+        if (res.tooLarge) {
+            reply(json(), "the server's reply was too large");
+            return;
+        }
         if (res.status == 0) {
             reply(json(), "Cannot connect to destination host: " + (res.error.empty() ? std::string("no reply") : res.error));
             return;
         }
-        json doc = json::parse(res.body, nullptr, false);
+        static const json kNone = json(json::value_t::discarded);
+        const json& doc = res.json ? *res.json : kNone;
         if (res.status < 200 || res.status >= 300) {
             std::string message = "HTTP " + std::to_string(res.status);
             if (doc.is_object() && doc.contains("error") && doc["error"].is_object())
@@ -295,15 +323,15 @@ void BackendClient::ListLeaderboardRecordsAroundOwner(const BackendSession& sess
                                                       const std::string& ownerId, int limit,
                                                       Done<std::vector<ApiLeaderboardRecord>> done) {
     SendWithSession("GET", "/v1/leaderboard/" + UrlEncode(leaderboard) + "/around?limit=" + std::to_string(limit) +
-             "&owner_id=" + UrlEncode(ownerId), session, nullptr, [done](const json& r, const std::string& error) {
-             done(BackendResult<std::vector<ApiLeaderboardRecord>>{error.empty() ? ToRecords(r) : std::vector<ApiLeaderboardRecord>{}, error});
+             "&owner_id=" + UrlEncode(ownerId), session, nullptr, [done, limit](const json& r, const std::string& error) {
+             done(BackendResult<std::vector<ApiLeaderboardRecord>>{error.empty() ? ToRecords(r, size_t(std::max(limit, 0))) : std::vector<ApiLeaderboardRecord>{}, error});
          });
 }
 
 void BackendClient::ListLeaderboardRecords(const BackendSession& session, const std::string& leaderboard, int limit,
                                            Done<std::vector<ApiLeaderboardRecord>> done) {
-    SendWithSession("GET", "/v1/leaderboard/" + UrlEncode(leaderboard) + "?limit=" + std::to_string(limit), session, nullptr, [done](const json& r, const std::string& error) {
-             done(BackendResult<std::vector<ApiLeaderboardRecord>>{error.empty() ? ToRecords(r) : std::vector<ApiLeaderboardRecord>{}, error});
+    SendWithSession("GET", "/v1/leaderboard/" + UrlEncode(leaderboard) + "?limit=" + std::to_string(limit), session, nullptr, [done, limit](const json& r, const std::string& error) {
+             done(BackendResult<std::vector<ApiLeaderboardRecord>>{error.empty() ? ToRecords(r, size_t(std::max(limit, 0))) : std::vector<ApiLeaderboardRecord>{}, error});
          });
 }
 
@@ -312,11 +340,14 @@ void BackendClient::GetUsers(const BackendSession& session, const std::vector<st
     std::string list;
     for (const auto& id : ids) list += (list.empty() ? "" : ",") + UrlEncode(id);
     SendWithSession("GET", "/v1/users?ids=" + list, session, nullptr,
-         [done](const json& r, const std::string& error) {
+         [done, asked = ids.size()](const json& r, const std::string& error) {
              BackendResult<std::vector<ApiUser>> out;
              out.error = error;
-             if (error.empty() && r.contains("users") && r["users"].is_array())
-                 for (const auto& u : r["users"]) out.value.push_back(ToUser(u));
+             if (error.empty() && r.is_object() && r.contains("users") && r["users"].is_array())
+                 for (const auto& u : r["users"]) {
+                     if (out.value.size() >= asked) break;  // one profile per id asked, no more
+                     if (u.is_object()) out.value.push_back(ToUser(u));
+                 }
              done(std::move(out));
          });
 }

@@ -74,6 +74,8 @@ Routine AnalyticsManager::SendLoop() {
         request.body = nlohmann::json{{"install", queue.InstallId()}, {"events", batch}}.dump();
         request.timeoutSeconds = 5;
         request.connectTimeoutSeconds = 5;
+        request.maxBodyBytes = 64 * 1024;  // the reply is one small object
+        request.parseJson = true;
         // Shared with the completion, which may arrive after this routine was stopped.
         struct Outcome { bool done = false, ok = false; };
         auto outcome = std::make_shared<Outcome>();
@@ -84,8 +86,12 @@ Routine AnalyticsManager::SendLoop() {
                           << "); " << Queue().Size() << " queued";
                 return;
             }
-            auto reply = nlohmann::json::parse(r.body, nullptr, false);
-            int64_t acked = reply.is_object() ? reply.value("acked", int64_t(0)) : 0;
+            // Whatever the server sends, only a whole number acknowledges anything.
+            const nlohmann::json& reply = *r.json;
+            auto field = reply.is_object() ? reply.find("acked") : reply.end();
+            int64_t acked = 0;
+            if (field != reply.end() && field->is_number_integer()) acked = field->get<int64_t>();
+            else LogError() << "analytics: the server's reply acknowledges no event; they stay queued";
             Queue().Acknowledge(std::min(acked, last));
             outcome->ok = true;
         });

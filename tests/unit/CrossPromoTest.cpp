@@ -23,20 +23,16 @@ std::string ReadAll(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-class CrossPromoTest : public ShellScene {
+class CrossPromoTest : public DataFolderScene {
 protected:
     void SetUp() override {
-        ShellScene::SetUp();
-        Layout::SetDirectory("");
-        Paths::SetDataDir(dir.path);
-        AnalyticsManager::SetEventsFile(dir / "events.jsonl");
+        DataFolderScene::SetUp();
         UrlOpener::SetRecordOnly(true);
         UrlOpener::ClearRecord();
     }
     void TearDown() override {
-        AnalyticsManager::SetEventsFile("");
         UrlOpener::ClearRecord();
-        ShellScene::TearDown();
+        DataFolderScene::TearDown();
     }
     CrossPromoController* Controller() {
         Node* n = Scene::Root().CreateChild("Promo");
@@ -49,7 +45,6 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
-    TempDir dir;
 };
 
 TEST_F(CrossPromoTest, CatalogueParsingAndRotation) {

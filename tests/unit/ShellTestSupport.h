@@ -12,9 +12,11 @@
 #include "platform/EventSystem.h"
 #include "platform/Input.h"
 #include "platform/Layout.h"
+#include "platform/Paths.h"
 #include "platform/Routine.h"
 #include "platform/Scene.h"
 #include "platform/Tween.h"
+#include "services/AnalyticsManager.h"
 #include "ui/UIBaseBox.h"
 #include "ui/UIManager.h"
 
@@ -71,6 +73,22 @@ protected:
     }
     static TestScreen* ScreenOf(UIManager* m, GameScreen s) { return static_cast<TestScreen*>(m->GetScreen(s)); }
     static std::string Current() { return UIManager::CurrentScreenName(); }
+};
+
+// The shipped templates over a data folder of the test's own, analytics written into it.
+class DataFolderScene : public ShellScene {
+protected:
+    void SetUp() override {
+        ShellScene::SetUp();
+        Layout::SetDirectory("");
+        Paths::SetDataDir(dir.path);
+        AnalyticsManager::SetEventsFile(dir / "events.jsonl");
+    }
+    void TearDown() override {
+        AnalyticsManager::SetEventsFile("");
+        ShellScene::TearDown();
+    }
+    TempDir dir;
 };
 
 }  // namespace lx::test

@@ -234,6 +234,7 @@ BackendTask<gdbStatusCode> LeaderboardMenuController::FetchBoard() {
             for (const auto& child : _leaderboardItemParent->Children()) child->Destroy();
             int i = 0;
             for (const auto& record : _leaderboardUsersData.apiLeaderboardRecordLists) {
+                if (i >= GlobalData::LeaderboardLimit) break;  // the rows asked for, never more
                 Node* row = Layout::Instantiate("LeaderboardItem", _leaderboardItemParent);
                 row->localScale = {1, 1};
                 row->anchorMin = row->anchorMax = {0.5f, 1.f};

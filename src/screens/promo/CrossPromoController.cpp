@@ -55,6 +55,7 @@ void CrossPromoController::Load(const std::string& url) {
     request.url = url;
     request.timeoutSeconds = 5;
     request.connectTimeoutSeconds = 5;
+    request.maxBodyBytes = 64 * 1024;  // a few lines a game
     const bool plain = url.rfind(serverURLHttp, 0) == 0;
     Http::Send(std::move(request), [this, plain, life = GetNode()->LifeToken()](const HttpResponse& r) {
         if (life.expired()) return;
@@ -154,6 +155,7 @@ Routine CrossPromoController::DownloadVideos() {
         request.url = remote;
         request.timeoutSeconds = 30;
         request.connectTimeoutSeconds = 5;
+        request.maxBodyBytes = MaxClipBytes;  // an endless reply is cut as it arrives
         // Shared with the completion, which may arrive after this routine was stopped.
         struct Outcome { bool done = false, stored = false; };
         auto outcome = std::make_shared<Outcome>();
