@@ -167,6 +167,8 @@ int RunGame(App& app) {
             for (auto& child : sm->GetNode()->Children()) child->Destroy();
     };
     app.onFocusLost = [] { GlobalData::Prefs().Save(); };
+    // Inside a batch Save() writes nothing: the last whole state is on disk already.
+    app.onDisplayLost = [] { GlobalData::Prefs().Save(); };
 
     App::MarkStartup("game ready");
     Layout::Instantiate("Splash", &Scene::Root());

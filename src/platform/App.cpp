@@ -14,6 +14,7 @@
 
 #include "platform/Audio.h"
 #include "platform/Config.h"
+#include "platform/DisplayLoss.h"
 #include "platform/Clock.h"
 #include "platform/EventSystem.h"
 #include "platform/Fonts.h"
@@ -109,6 +110,9 @@ bool App::Init(const AppOptions& options, std::string& error) {
         return false;
     }
     MarkStartup("SDL video up");
+    DisplayLoss::Install([] {
+        if (App::Instance().onDisplayLost) App::Instance().onDisplayLost();
+    });
     if (TTF_Init() != 0) { error = std::string("cannot start SDL_ttf: ") + TTF_GetError(); return false; }
     IMG_Init(IMG_INIT_PNG);
     Audio::Init();
@@ -373,6 +377,10 @@ void App::Shutdown() {
               << Resources::CachedCount() << " pictures cached (" << Resources::CachedBytes() / 1024 << " KiB), "
               << Fonts::OpenCount() << " fonts open, " << PictureDiskCache::Hits() << " pictures from the disk cache";
     if (onQuit) { auto q = onQuit; onQuit = nullptr; q(); }
+    // Saved just now: should the display go during the rest, nothing is left to save, and the
+    // hooks may not outlive the state they save.
+    onDisplayLost = nullptr;
+    DisplayLoss::ClearSaveHook();
     Scene::Reset();
     Tweens::KillAll();
     Http::Shutdown();

@@ -59,6 +59,7 @@ public:
     std::function<void()> onQuit;          // before shutdown: flush state
     std::function<void()> onFocusLost;     // the player may just close the window: flush state
     std::function<void()> onFrame;         // after updates, before render (play-time, services)
+    std::function<void()> onDisplayLost;   // the display is gone: save, touch no screen (then exit)
     // The game's pause and resume: true when the window loses focus (the player went to the
     // browser or mail app), false when it comes back. Screens subscribe; the harness drives it.
     Event<bool> applicationPause;
