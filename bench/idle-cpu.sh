@@ -71,8 +71,9 @@ anon_kib() { awk '/^Anonymous:/ {print $2}' "/proc/$1/smaps_rollup"; }
 measure() {
   local pid=$1 c1 c2
   if [ ! -d "/proc/$pid" ]; then
-    echo "idle-cpu: the program exited before the measurement; its log ends:" >&2
-    tail -5 "${log:-/dev/null}" >&2
+    echo "idle-cpu: ${tag:-the program} exited before the measurement; its errors and last lines:" >&2
+    grep -E '^\[(error|warning)\]' "${log:-/dev/null}" | tail -5 >&2
+    tail -3 "${log:-/dev/null}" >&2
     exit 1
   fi
   c1=$(cpu_ticks "$pid")

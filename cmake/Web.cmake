@@ -27,10 +27,11 @@ function(lexorra_web_page target)
   set(emoji /usr/share/fonts/truetype/noto/NotoColorEmoji.ttf)
   set(fallback /usr/share/fonts/truetype/comfortaa/Comfortaa-Bold.ttf)
   # The page downloads only the emoji the game's files use (the whole font is 11 MB); it sits
-  # where the game looks for the system's font.
+  # where the game looks for the system's font, inside index.data only (the subset is made in
+  # the build's own files, not beside the page, where nothing would load it).
   file(GLOB_RECURSE texts CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/assets/*.pic ${CMAKE_SOURCE_DIR}/assets/*.json
        ${CMAKE_SOURCE_DIR}/assets/*.csv ${CMAKE_SOURCE_DIR}/assets/*.txt ${CMAKE_SOURCE_DIR}/src/*.cpp)
-  set(emoji_subset ${CMAKE_BINARY_DIR}/fonts/NotoColorEmoji.ttf)
+  set(emoji_subset ${CMAKE_BINARY_DIR}/CMakeFiles/emoji/NotoColorEmoji.ttf)
   add_custom_command(OUTPUT ${emoji_subset}
     COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/scripts/emoji-subset ${emoji} ${emoji_subset}
             ${CMAKE_SOURCE_DIR}/assets ${CMAKE_SOURCE_DIR}/src

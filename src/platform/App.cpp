@@ -100,6 +100,8 @@ bool App::Init(const AppOptions& options, std::string& error) {
         UrlOpener::SetRecordOnly(true);
         Clipboard::SetRecordOnly(true);
     }
+    // A window steps decorative loops at 30 fps, where the eye cannot tell (docs/frame-loop.md).
+    Tweens::SetDecorativeStep(options.headless ? 0 : Tweens::kDecorativeStep);
     if (!options.now.empty()) WallClock::Set(*DateTime::ParseIso(options.now));
     if (options.seed) {
         Random::Seed(*options.seed);
@@ -288,18 +290,24 @@ void App::Render() {
     _recorded.clear();
 }
 
-void App::SleepUntilDue() {
+int App::PlanSleepMs() {
     double due = _busy ? 0 : SecondsUntilDue();
-    if (due <= 0) {
+    if (due <= 0) return 0;
+    due = std::min(due, kHeartbeat);
+    // Sleep past the due time rather than short of it, so one frame finds the wait over.
+    int ms = std::max(1, int(std::ceil(due * 1000.0)));
+    _sleptFor = ms / 1000.0;
+    return ms;
+}
+
+void App::SleepUntilDue() {
+    int ms = PlanSleepMs();
+    if (ms <= 0) {
         // Cap at about 60 frames a second when the renderer has no vsync.
         uint64_t elapsedMs = (SDL_GetPerformanceCounter() - _lastCounter) * 1000 / SDL_GetPerformanceFrequency();
         if (elapsedMs < 16) SDL_WaitEventTimeout(nullptr, int(16 - elapsedMs));
         return;
     }
-    due = std::min(due, kHeartbeat);
-    // Sleep past the due time rather than short of it, so one frame finds the wait over.
-    int ms = std::max(1, int(std::ceil(due * 1000.0)));
-    _sleptFor = ms / 1000.0;
     SDL_WaitEventTimeout(nullptr, ms);
 }
 
@@ -383,6 +391,7 @@ void App::Shutdown() {
     DisplayLoss::ClearSaveHook();
     Scene::Reset();
     Tweens::KillAll();
+    Tweens::SetDecorativeStep(0);
     Http::Shutdown();
     Audio::Shutdown();
     _renderer.reset();

@@ -64,6 +64,10 @@ public:
     // browser or mail app), false when it comes back. Screens subscribe; the harness drives it.
     Event<bool> applicationPause;
     void NotifyFocus(bool gained);
+    // After a frame: how long the loop may sleep before the next one (ms; 0 = at once), at most
+    // a heartbeat. The next frame's step may then be that long. Run sleeps on SDL's event queue;
+    // the browser's loop stops asking for animation frames.
+    int PlanSleepMs();
 
 private:
     void PumpEvents();

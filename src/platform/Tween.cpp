@@ -191,6 +191,12 @@ bool Tween::Advance(double dt) {
         _delayLeft = 0;
     }
     if (!Startup()) return false;
+    if (_loops < 0 && !_inSequence && Tweens::_decorativeStep > 0) {
+        _unshown += dt;
+        if (_unshown + kEps < Tweens::_decorativeStep) return true;
+        dt = _unshown;
+        _unshown = 0;
+    }
     Goto(_elapsed + dt);
     return _active;
 }
@@ -352,6 +358,7 @@ double Tweens::SecondsUntilDue() {
     for (auto& t : _tweens) {
         if (!Live(t) || !t->_playing || t->Dormant()) continue;
         double own = t->_delayLeft > kEps ? t->_delayLeft : t->SecondsToNextChange();
+        if (t->_loops < 0 && _decorativeStep > 0 && t->_started) own = std::max(own, _decorativeStep - t->_unshown);
         if (own <= 0) return 0;
         double scale = t->_independent ? 1.0 : double(Time::TimeScale());
         if (scale > 0) due = std::min(due, own / scale);

@@ -101,6 +101,7 @@ protected:
     void Register();              // hands the tween to the manager
 
     double _duration = 0, _delay = 0, _delayLeft = 0, _elapsed = 0;
+    double _unshown = 0;  // endless tweens: time played but not yet shown (decorative step)
     int _loops = 1;
     LoopType _loopType = LoopType::Restart;
     Ease _ease = Ease::OutQuad;
@@ -152,6 +153,12 @@ public:
     // after a 3 s sleep straight to its end.
     static void StartFrame() { _freshAfter = _born; }
     static constexpr float kFirstStep = 1.0f / 60.0f;
+    // Endless loops (pulses, bobs, glows, spins) are decoration nobody drives: with a step set
+    // they show a new value only that often (their time still runs exact), so a screen whose
+    // only motion is such a loop draws that many frames a second. 0 = every frame (headless
+    // runs and tests, so their frames stay as they were). Windowed runs use kDecorativeStep.
+    static void SetDecorativeStep(double seconds) { _decorativeStep = seconds > 0 ? seconds : 0; }
+    static constexpr double kDecorativeStep = 1.0 / 30.0;
 
 private:
     friend class Tween;
@@ -163,6 +170,7 @@ private:
     static inline uint64_t _born = 0;  // tweens handed to the manager so far
     static inline uint64_t _freshAfter = UINT64_MAX;  // those born later are this frame's
     static inline std::mt19937 _rng{20261223u};
+    static inline double _decorativeStep = 0;
 };
 
 namespace detail {

@@ -1,7 +1,9 @@
 #include "platform/WebMainLoop.h"
 
 #ifdef __EMSCRIPTEN__
+#include <SDL.h>
 #include <emscripten.h>
+#include <emscripten/eventloop.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -44,6 +46,39 @@ void PersistIfSaved() {
     EM_ASM({ if (Module.lexorraPersist) Module.lexorraPersist(); });
 }
 
+// Asking for animation frames when nothing is due costs an idle tab ~10 % of a core, so the
+// loop pauses and a timer (the next due time) or any SDL event (input, a window change, a
+// posted fetch or socket result) resumes it. Even a pause shorter than a display frame skips
+// that frame (30 fps loops), as the next animation frame comes at the display's own beat.
+constexpr int kMinPauseMs = 1;
+bool g_paused = false;
+long g_timer = 0;
+
+void Resume() {
+    if (!g_paused) return;
+    g_paused = false;
+    if (g_timer) emscripten_clear_timeout(g_timer);
+    g_timer = 0;
+    g_lastStart = 0;  // the pause is no frame interval
+    emscripten_resume_main_loop();
+}
+
+void ResumeAtTimer(void*) {
+    g_timer = 0;
+    Resume();
+}
+
+int ResumeOnEvent(void*, SDL_Event*) {
+    Resume();
+    return 0;
+}
+
+void PauseFor(int ms) {
+    g_paused = true;
+    emscripten_pause_main_loop();
+    g_timer = emscripten_set_timeout(ResumeAtTimer, ms, nullptr);
+}
+
 void Tick(void* arg) {
     App& app = *static_cast<App*>(arg);
     if (!app.Running()) {
@@ -59,6 +94,9 @@ void Tick(void* arg) {
     app.Frame();
     PersistIfSaved();
     if (g_work.size() < 100000) g_work.push_back(emscripten_get_now() - start);
+    if (!app.Running()) return;  // the next call shuts down
+    int ms = app.PlanSleepMs();
+    if (ms >= kMinPauseMs) PauseFor(ms);
 }
 }  // namespace
 
@@ -81,6 +119,7 @@ std::string WebFrameStatsJson() {
 
 int RunWebMainLoop(App& app) {
     g_persisted = StampOf(Paths::InData("preferences.json"));  // as loaded from IndexedDB
+    SDL_AddEventWatch(ResumeOnEvent, nullptr);
     // 0 frames per second = the browser's animation frame; never returns to the caller.
     emscripten_set_main_loop_arg(Tick, &app, 0, 1);
     return 0;

@@ -27,6 +27,7 @@ protected:
         Time::Reset();
     }
     void TearDown() override {
+        Tweens::SetDecorativeStep(0);
         Tweens::KillAll();
         Scene::Reset();
         Time::Reset();
@@ -486,4 +487,34 @@ TEST_F(TweenTest, ASequenceInAnIntervalIsADeadlineNotAFrame) {
     // An OnUpdate on the sequence wants every frame.
     swing->OnUpdate([] {});
     EXPECT_EQ(Tweens::SecondsUntilDue(), 0);
+}
+
+// With a decorative step (windowed runs), an endless loop shows a new value every other 60 Hz
+// frame and asks the loop for no frame in between; its time runs exact, and a finite tween (a
+// tap's answer) still moves every frame.
+TEST_F(TweenTest, EndlessLoopsShowNewValuesAtTheDecorativeStep) {
+    Tweens::SetDecorativeStep(1.0 / 30.0);
+    Node* glow = Scene::Root().CreateChild("Glow");
+    Node* button = Scene::Root().CreateChild("Button");
+    DOScale(glow, 2.f, 1.f)->SetEase(Ease::Linear)->SetLoops(-1, LoopType::Yoyo);
+    Frames(1);  // starts
+    Frames(1);
+    const float a = glow->localScale.x;
+    EXPECT_NEAR(a, 1.f + 2 / 60.f, 1e-4f);
+    EXPECT_NEAR(Tweens::SecondsUntilDue(), 1 / 30.0, 1e-4) << "nothing new to show for a step";
+    Frames(1);
+    EXPECT_EQ(glow->localScale.x, a) << "shown only every other frame";
+    EXPECT_NEAR(Tweens::SecondsUntilDue(), 1 / 60.0, 1e-4);
+    Frames(1);
+    EXPECT_NEAR(glow->localScale.x, 1.f + 4 / 60.f, 1e-4f) << "the time in between was not lost";
+
+    DOScale(button, 1.2f, 0.5f)->SetEase(Ease::Linear);
+    Frames(1);
+    const float b = button->localScale.x;
+    EXPECT_GT(b, 1.f);
+    EXPECT_EQ(Tweens::SecondsUntilDue(), 0) << "a finite tween needs every frame";
+    Frames(1);
+    EXPECT_GT(button->localScale.x, b);
+    Frames(120);
+    EXPECT_NEAR(glow->localScale.x, 1.1f, 1e-3f) << "2.1 s: 0.1 s into its third pass";
 }
