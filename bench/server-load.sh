@@ -60,9 +60,13 @@ if [ -n "${SERVER_CPUS:-}${WRK_CPUS:-}" ]; then
 else
   echo "server and wrk share $(nproc) cores (wrk: $wrk_threads threads)"
 fi
-server=("$BUILD/server/lexorra-server" --listen 127.0.0.1:0 --port-file "$work/port" --data-dir "$work/data"
-  --database "$url" --server-key loadbench1 --rate-limit 0 --auth-rate-limit 0 --log-level warn
-  --max-score 0 --score-rise-per-minute 0)  # the phases write any score at any pace
+# SERVER_BIN measures another build of the server against the same seeded data (an older one
+# to compare with, say).
+bin=${SERVER_BIN:-$BUILD/server/lexorra-server}
+server=("$bin" --listen 127.0.0.1:0 --port-file "$work/port" --data-dir "$work/data"
+  --database "$url" --server-key loadbench1 --rate-limit 0 --auth-rate-limit 0 --log-level warn)
+# The phases write any score at any pace (builds from before those checks lack the options).
+"$bin" --help | grep -q -- --max-score && server+=(--max-score 0 --score-rise-per-minute 0)
 [ -n "${SERVER_CPUS:-}" ] && server=(taskset -c "$SERVER_CPUS" "${server[@]}")
 "${server[@]}" &
 pid=$!
@@ -71,17 +75,20 @@ port=$(cat "$work/port")
 # The server's CPU time over a phase (user + system, in clock ticks) shows which side is the limit.
 cpu() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
 figures() { grep -E "Requests/sec|^ +50%|^ +99%|Non-2xx|Socket errors"; }
-server_cpu() {  # CPU_BEFORE
-  awk -v t="$(( $(cpu) - $1 ))" -v hz="$(getconf CLK_TCK)" -v s="$seconds" \
-    'BEGIN { printf "server CPU: %.1f cores\n", t / hz / s }'
+requests() { awk '/^ +[0-9]+ requests in/ { n += $1 } END { print n + 0 }' "$@"; }
+server_cpu() {  # CPU_BEFORE REQUESTS: the server's cores in use, and its CPU time per request
+  awk -v t="$(( $(cpu) - $1 ))" -v hz="$(getconf CLK_TCK)" -v s="$seconds" -v n="$2" \
+    'BEGIN { printf "server CPU: %.1f cores, %.1f us a request\n", t / hz / s, n ? t / hz / n * 1e6 : 0 }'
 }
 phase() {  # NAME SCRIPT [SCRIPT ARGUMENTS…]
   echo "-- $1"
   local before; before=$(cpu)
   pin "${WRK_CPUS:-}" wrk -t"$wrk_threads" -c64 -d"${seconds}s" --latency -s "bench/server/$2" \
-    "http://127.0.0.1:$port" -- "$work/tokens" "$wrk_threads" "${@:3}" | figures
-  server_cpu "$before"
+    "http://127.0.0.1:$port" -- "$work/tokens" "$wrk_threads" "${@:3}" >"$work/phase"
+  figures <"$work/phase"
+  server_cpu "$before" "$(requests "$work/phase")"
 }
+phase "health checks (GET /healthz)" read.lua "/healthz"
 phase "score writes, random scores (POST /v1/leaderboard/global)" write.lua
 phase "score raises, each a new best (POST /v1/leaderboard/global)" raise.lua
 # As fast as the server goes, a queue forms: the same raises with each connection pausing 1 ms
@@ -103,4 +110,4 @@ for side in writes reads; do
   echo "  $side:"
   figures <"$work/mixed-$side"
 done
-server_cpu "$before"
+server_cpu "$before" "$(requests "$work/mixed-writes" "$work/mixed-reads")"

@@ -94,9 +94,9 @@ const std::string& Leaderboard(const Request& req) {
 
 void InstallRoutes(Routes& http, ApiContext& api) {
     http.Get("/healthz", [&api](const Request&, Response& res) {
-        if (api.storage.Healthy()) Reply(res, 200, {{"status", "ok"}});
-        else Reply(res, 503, {{"status", "unavailable"}});
-    });
+        if (api.health.Healthy()) res.Set(200, R"({"status":"ok"})");
+        else res.Set(503, R"({"status":"unavailable"})");
+    }, {.onIoThread = true});
 
     http.Post("/v1/auth/custom", Guard([&api](const Request& req, Response& res) {
         LimitAuth(api, req);

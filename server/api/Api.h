@@ -1,5 +1,6 @@
 #pragma once
 #include "ServerOptions.h"
+#include "api/HealthCheck.h"
 #include "api/NameBlocklist.h"
 #include "api/RateLimiter.h"
 #include "auth/TokenSigner.h"
@@ -18,6 +19,7 @@ struct ApiContext {
     RateLimiter playerLimiter, authLimiter;
     VerifiedTokens sessions{signer};
     NameBlocklist nameBlocklist{options.NameBlocklistFile()};
+    HealthCheck health{storage};
 };
 
 // The /v1 HTTP API and /healthz (docs/server-api.md).

@@ -81,7 +81,17 @@ struct HttpFront::Impl {
         bool _perAddress;
     };
 
-    Impl(FrontLimits l, int io, int workerThreads) : limits(std::move(l)), ioThreads(io), workers(workerThreads) {}
+    Impl(FrontLimits l, int io, int workerThreads) : limits(std::move(l)), workers(workerThreads) {
+        // One context a thread: a connection lives on one thread, which waits in its own poll;
+        // threads sharing one context hand every completion to each other through a condition
+        // variable (measured: most of the CPU went into those wake-ups).
+        for (int i = 0; i < io; ++i) {
+            contexts.push_back(std::make_unique<net::io_context>(1));
+            work.emplace_back(contexts.back()->get_executor());
+        }
+    }
+
+    net::io_context& NextContext() { return *contexts[nextContext++ % contexts.size()]; }
 
     std::shared_ptr<Slot> TakeSlot(const std::string& address) {
         std::lock_guard lock(mutex);
@@ -99,9 +109,8 @@ struct HttpFront::Impl {
     void Accept(Listener& l);
 
     FrontLimits limits;
-    int ioThreads;
-    // Declared before the io_context: connections still queued in it give back their places
-    // and deregister while it is destroyed.
+    // Declared before the contexts: connections still queued in them give back their places
+    // and deregister while they are destroyed.
     mutable std::mutex mutex;
     std::condition_variable changed;
     size_t open = 0;
@@ -111,8 +120,9 @@ struct HttpFront::Impl {
     bool stopped = false;
     ThrottledLog refusedLog{LogLevel::Warn, "connections refused at a cap"};
 
-    net::io_context ioc;
-    net::executor_work_guard<net::io_context::executor_type> work{ioc.get_executor()};
+    std::vector<std::unique_ptr<net::io_context>> contexts;
+    std::vector<net::executor_work_guard<net::io_context::executor_type>> work;
+    size_t nextContext = 0;  // accepts run on one thread
     net::thread_pool workers;
     std::vector<std::unique_ptr<Listener>> listeners;
     std::vector<std::thread> threads;
@@ -370,7 +380,7 @@ private:
 };
 
 void HttpFront::Impl::Accept(Listener& l) {
-    l.acceptor.async_accept(net::make_strand(ioc), [this, &l](beast::error_code ec, tcp::socket socket) {
+    l.acceptor.async_accept(NextContext(), [this, &l](beast::error_code ec, tcp::socket socket) {
         if (stopping || ec == net::error::operation_aborted) return;
         if (ec) {
             // Out of descriptors and the like: try again shortly rather than spin.
@@ -415,12 +425,13 @@ int HttpFront::Listen(const std::string& host, int port, const Routes& routes, d
     auto address = net::ip::make_address(host, ec);
     if (!ec) ep = tcp::endpoint(address, static_cast<unsigned short>(port));
     else {  // a host name
-        tcp::resolver resolver(s.ioc);
+        tcp::resolver resolver(*s.contexts[0]);
         auto found = resolver.resolve(host, std::to_string(port), ec);
         if (ec || found.empty()) return -1;
         ep = found.begin()->endpoint();
     }
-    auto l = std::make_unique<Impl::Listener>(Impl::Listener{tcp::acceptor(s.ioc), routes, firstHeadTimeout, net::steady_timer(s.ioc)});
+    net::io_context& ioc = *s.contexts[0];
+    auto l = std::make_unique<Impl::Listener>(Impl::Listener{tcp::acceptor(ioc), routes, firstHeadTimeout, net::steady_timer(ioc)});
     auto& a = l->acceptor;
     a.open(ep.protocol(), ec);
     if (!ec) a.set_option(net::socket_base::reuse_address(true), ec);
@@ -435,12 +446,12 @@ int HttpFront::Listen(const std::string& host, int port, const Routes& routes, d
 void HttpFront::Start() {
     Impl& s = *_impl;
     for (auto& l : s.listeners) s.Accept(*l);
-    for (int i = 0; i < s.ioThreads; ++i) s.threads.emplace_back([&s] { s.ioc.run(); });
+    for (auto& c : s.contexts) s.threads.emplace_back([&ioc = *c] { ioc.run(); });
 }
 
 void HttpFront::CloseListeners() {
     Impl& s = *_impl;
-    net::post(s.ioc, [&s] {
+    net::post(*s.contexts[0], [&s] {
         for (auto& l : s.listeners) {
             beast::error_code ec;
             l->acceptor.close(ec);
@@ -468,8 +479,8 @@ void HttpFront::Stop(double graceSeconds) {
         std::unique_lock lock(s.mutex);
         s.changed.wait_for(lock, std::chrono::duration<double>(graceSeconds), [&s] { return s.connections.empty(); });
     }
-    s.work.reset();
-    s.ioc.stop();
+    s.work.clear();
+    for (auto& c : s.contexts) c->stop();
     for (auto& t : s.threads) t.join();
     s.threads.clear();
     s.workers.join();
