@@ -149,8 +149,11 @@ void Send(const BackendClient::Endpoint& ep, const std::string& method, const st
         const json& doc = res.json ? *res.json : kNone;
         if (res.status < 200 || res.status >= 300) {
             std::string message = "HTTP " + std::to_string(res.status);
-            if (doc.is_object() && doc.contains("error") && doc["error"].is_object())
+            if (doc.is_object() && doc.contains("error") && doc["error"].is_object()) {
                 message += ": " + Text(doc["error"], "message");
+                // The code names the refusal for callers (a name the server will not take).
+                if (const std::string code = Text(doc["error"], "code"); !code.empty()) message += " (" + code + ")";
+            }
             reply(json(), message);
             return;
         }

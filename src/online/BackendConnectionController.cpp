@@ -1,11 +1,8 @@
 #include "online/BackendConnectionController.h"
 
-#include <mbedtls/sha256.h>
-
 #include <cctype>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <random>
 
 #include "platform/ComponentRegistry.h"
@@ -25,6 +22,12 @@ bool IsNetworkFailure(const std::string& message) {
 }
 bool IsUsernameTaken(const std::string& message) {
     return message.find(BackendConnectionController::kUsernameTaken) != std::string::npos;
+}
+gdbStatusCode UsernameFailureCode(const std::string& message) {
+    if (IsUsernameTaken(message)) return gdbStatusCode::UsernameAlreadyTaken;
+    if (message.find(BackendConnectionController::kUsernameRefused) != std::string::npos)
+        return gdbStatusCode::UsernameNotAllowed;
+    return gdbStatusCode::Error;
 }
 
 namespace {
@@ -49,18 +52,6 @@ std::string RandomGuid() {
     b[6] = (b[6] & 0x0f) | 0x40;
     b[8] = (b[8] & 0x3f) | 0x80;
     return HexUuid(b);
-}
-
-// The machine's identifier, made specific to this game so the raw machine id never leaves it.
-std::string MachineDeviceIdentifier() {
-    std::ifstream in("/etc/machine-id");
-    std::string id;
-    if (!(in >> id) || id.size() < 16) return "n/a";
-    const std::string salted = "lexorra-device:" + id;
-    unsigned char digest[32];
-    if (mbedtls_sha256_ret(reinterpret_cast<const unsigned char*>(salted.data()), salted.size(), digest, 0) != 0)
-        return "n/a";
-    return HexUuid(digest);
 }
 
 std::int64_t SystemUtcNow() {
@@ -125,19 +116,24 @@ void BackendConnectionController::UseConfiguredEndpoint() {
     }
 }
 
+// One identity per save, not per computer: every save folder and every user of a machine is a
+// player of its own, so the identity is a random one made for this save (and kept in it), never
+// one derived from the machine. A stored identity stays as it is.
 std::string BackendConnectionController::GetDeviceID() {
     const std::string stored = GlobalData::DeviceID();
     if (!Blank(stored)) return stored;
-    const std::string os = osDeviceIdentifier ? osDeviceIdentifier() : MachineDeviceIdentifier();
-    if (os != "n/a" && !Blank(os)) return os;
     return RandomGuid();
 }
 
 BackendTask<gdbStatusCode> BackendConnectionController::Init(const std::string& username) {
     BackendTask<gdbStatusCode> task;
     UseConfiguredEndpoint();
-    const std::string id = GetDeviceID();
-    if (!id.empty()) GlobalData::SetDeviceID(id);
+    if (Blank(GlobalData::DeviceID())) {
+        // Kept before the first sign-in can create an account for it: a kill in between must
+        // not leave that account (and its name) to an identity this save no longer knows.
+        GlobalData::SetDeviceID(GetDeviceID());
+        GlobalData::Prefs().Save();
+    }
     client = std::make_unique<BackendClient>(scheme, host, port, serverKey, 5.0);
     if (!socket) socket = std::make_unique<BackendSocket>(GetNode());
 
@@ -157,6 +153,7 @@ BackendTask<gdbStatusCode> BackendConnectionController::Init(const std::string& 
             r.value.refreshToken = session->refreshToken;  // the stored refresh token stays
             session = r.value;
             GlobalData::SetAuthToken(session->authToken);
+            GlobalData::Prefs().Save();
             SessionChanged(true);
             ConnectAndGetAccount(username, task, true);
             return;
@@ -176,13 +173,18 @@ void BackendConnectionController::SignInWithCustomId(const std::string& username
                                Alive([this, task, username](BackendResult<BackendSession> r) {
                                    if (!r.Ok()) {
                                        LogInfo() << "backend: sign-in failed: " << r.error;
-                                       task.Complete(IsUsernameTaken(r.error) ? gdbStatusCode::UsernameAlreadyTaken
-                                                                              : gdbStatusCode::Error);
+                                       task.Complete(UsernameFailureCode(r.error));
                                        return;
                                    }
                                    session = r.value;
-                                   GlobalData::SetAuthToken(session->authToken);
-                                   GlobalData::SetRefeshToken(session->refreshToken);
+                                   {
+                                       // The tokens (and whatever the caller set for this
+                                       // sign-in, the chosen name) survive a kill from here.
+                                       GlobalData::Batch batch;
+                                       GlobalData::SetAuthToken(session->authToken);
+                                       GlobalData::SetRefeshToken(session->refreshToken);
+                                       GlobalData::Prefs().Save();
+                                   }
                                    SessionChanged(true);
                                    ConnectAndGetAccount(username, task, false);
                                }));
@@ -194,8 +196,10 @@ void BackendConnectionController::SessionChanged(bool fromServer) {
     client->EnableAutomaticRefresh(session->userId, Alive([this](const BackendSession& fresh) {
         if (!session || fresh.userId != session->userId) return;
         session = fresh;
+        GlobalData::Batch batch;
         GlobalData::SetAuthToken(fresh.authToken);
         GlobalData::SetRefeshToken(fresh.refreshToken);
+        GlobalData::Prefs().Save();
         ScheduleSessionRefresh(fresh.RenewAfter());
     }));
     if (session->Lifetime() <= 0 || session->refreshToken.empty()) return;
@@ -302,7 +306,7 @@ BackendTask<gdbStatusCode> BackendConnectionController::UpdateUsernameAvatarAndS
     client->UpdateAccount(*session, GlobalData::Username(), GlobalData::AvatarName(), Alive([this, task](BackendResult<bool> r) {
         if (!r.Ok()) {
             LogInfo() << "backend: account update failed: " << r.error;
-            task.Complete(IsUsernameTaken(r.error) ? gdbStatusCode::UsernameAlreadyTaken : gdbStatusCode::Error);
+            task.Complete(UsernameFailureCode(r.error));
             return;
         }
         ExtensionMethods::WaitAndDo(GetNode(), 0.5f, [this, task] {

@@ -23,6 +23,9 @@ enum class gdbStatusCode : std::int32_t {
     NetworkError = -2,
     NoData = -3,
     UsernameAlreadyTaken = -4,
+    // The server will not take the name (its form, or the operator's blocklist): another name
+    // is needed, as for a taken one, and a retry of the same name can never succeed.
+    UsernameNotAllowed = -5,
 };
 
 // A leaderboard fetch: the player's own record (0 or 1), the top records best first, and the
@@ -33,13 +36,14 @@ struct LeaderboardUsersData {
     std::map<std::string, ApiUser> apiUserDictionary;
 };
 
-// The game's one gateway to the backend: signs the player in with the device identity, keeps
+// The game's one gateway to the backend: signs the player in with the save's identity, keeps
 // the tokens in the preference store (never logged), publishes the star total on "global" and
 // fetches the board. Created on first use, when a screen asks for the leaderboard.
 class BackendConnectionController : public Component {
 public:
     static constexpr const char* kNetworkFailure = "Cannot connect to destination host";
     static constexpr const char* kUsernameTaken = "Username is already in use.";
+    static constexpr const char* kUsernameRefused = "(invalid_username)";
     static constexpr const char* kLeaderboard = "global";
     // Shows a failure message to the player (the general popup, bound by the composition root:
     // the connection sits below the screens); unbound, the message only reaches the log.
@@ -67,9 +71,7 @@ public:
     void GetLeaderboardPlayersData(const std::vector<std::string>& owerIdsList);
     BackendTask<gdbStatusCode> AddDummyDataToLeaderboard();
 
-    // Seams for tests: the operating system's device identifier ("n/a" when there is none) and
-    // the UTC time used for the session's expiry test.
-    static inline std::function<std::string()> osDeviceIdentifier;
+    // Seam for tests: the UTC time used for the session's expiry test.
     static inline std::function<std::int64_t()> utcNow;
 
     void Awake() override;
@@ -98,5 +100,7 @@ private:
 // "Cannot connect…" failures are network failures; everything else is an error.
 bool IsNetworkFailure(const std::string& message);
 bool IsUsernameTaken(const std::string& message);
+// The code of a failed sign-in or account update: taken, not allowed, or any other error.
+gdbStatusCode UsernameFailureCode(const std::string& message);
 
 }  // namespace lx

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -59,7 +61,7 @@ bool Automation::LoadText(const std::string& text, std::string& error) {
     static const std::vector<std::string> verbs = {"wait", "tap", "type", "key", "clock", "expect",
                                                    "expect-screen", "expect-global", "screenshot", "dump", "open", "quit",
                                                    "expect-absent", "disk", "text", "focus", "expect-link",
-                                                   "expect-clipboard", "expect-sprite", "play", "solve"};
+                                                   "expect-clipboard", "expect-sprite", "play", "solve", "kill"};
     std::istringstream in(text);
     std::string raw;
     int lineNo = 0;
@@ -85,7 +87,7 @@ bool Automation::LoadText(const std::string& text, std::string& error) {
         } else {
             c.arg = rest;
         }
-        bool needsArg = c.verb != "quit" && c.verb != "solve";
+        bool needsArg = c.verb != "quit" && c.verb != "solve" && c.verb != "kill";
         if (needsArg && c.arg.empty()) {
             error = "script line " + std::to_string(lineNo) + ": " + c.verb + " needs an argument";
             return false;
@@ -350,6 +352,12 @@ bool Automation::Run(const Command& c) {
         if (!field) return Fail(c, "no focused input field");
         field->InsertText(c.arg);
         return true;
+    }
+    if (c.verb == "kill") {
+        // As a kill -9 ends the game: no quit handler, no last save, no destructors. What a
+        // relaunch finds is what had reached the disk by now. Exit 0 so a runner goes on.
+        std::fflush(nullptr);
+        std::_Exit(0);
     }
     if (c.verb == "quit") {
         _done = true;

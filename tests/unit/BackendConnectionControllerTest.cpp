@@ -6,6 +6,7 @@
 
 #include "online/BackendConnectionController.h"
 #include "platform/Http.h"
+#include "platform/MemoryPreferenceStore.h"
 
 namespace lx::test {
 namespace {
@@ -21,12 +22,10 @@ protected:
         StartServer();
         ASSERT_GT(server->port, 0) << server->Log();
         UsePort(server->port, server->wsPort);
-        BackendConnectionController::osDeviceIdentifier = [] { return std::string("unit-test-device"); };
         BackendConnectionController::utcNow = nullptr;
         backend = BackendConnectionController::Instance();
     }
     void TearDown() override {
-        BackendConnectionController::osDeviceIdentifier = nullptr;
         BackendConnectionController::utcNow = nullptr;
         ShellScene::TearDown();
     }
@@ -79,12 +78,10 @@ protected:
     BackendConnectionController* backend = nullptr;
 };
 
-TEST_F(BackendConnection, DeviceIdComesFromStoreThenSystemThenAFreshGuid) {
+TEST_F(BackendConnection, TheIdentityIsTheStoredOneElseAFreshGuidKeptInTheSave) {
     GlobalData::SetDeviceID("stored-id-1");
-    EXPECT_EQ(BackendConnectionController::GetDeviceID(), "stored-id-1");
+    EXPECT_EQ(BackendConnectionController::GetDeviceID(), "stored-id-1") << "an existing identity stays as it is";
     GlobalData::SetDeviceID("  ");
-    EXPECT_EQ(BackendConnectionController::GetDeviceID(), "unit-test-device");
-    BackendConnectionController::osDeviceIdentifier = [] { return std::string("n/a"); };
     const std::string guid = BackendConnectionController::GetDeviceID();
     EXPECT_EQ(guid.size(), 36u);
     EXPECT_EQ(std::count(guid.begin(), guid.end(), '-'), 4);
@@ -93,6 +90,28 @@ TEST_F(BackendConnection, DeviceIdComesFromStoreThenSystemThenAFreshGuid) {
     const std::string kept = GlobalData::DeviceID();
     EXPECT_EQ(kept.size(), 36u) << "the GUID became the device id";
     EXPECT_EQ(BackendConnectionController::GetDeviceID(), kept);
+}
+
+// Two saves on one computer (two data folders, or two users of it) are two players: the second
+// neither renames the first one's account nor takes its score.
+TEST_F(BackendConnection, EverySaveOnOneMachineIsAPlayerOfItsOwn) {
+    ASSERT_EQ(Await(backend->Init("Alice")), gdbStatusCode::Success);
+    GlobalData::SetPlayerTotalNumberOfStars(25);
+    ASSERT_EQ(Await(backend->WriteToLeaderboard()), gdbStatusCode::Success);
+    const std::string firstId = GlobalData::DeviceID(), firstUser = backend->session->userId;
+
+    PreferenceStore::SetInstance(std::make_unique<MemoryPreferenceStore>());  // a second save folder
+    GlobalData::ResetRuntime();
+    ASSERT_EQ(Await(backend->Init("Bob")), gdbStatusCode::Success);
+    EXPECT_NE(GlobalData::DeviceID(), firstId);
+    EXPECT_NE(backend->session->userId, firstUser);
+    EXPECT_EQ(backend->account->user.username, "Bob");
+
+    auto board = Await(backend->GetUserAndGlobalLeaderboardRecords());
+    ASSERT_EQ(board.first, gdbStatusCode::Success);
+    EXPECT_TRUE(board.second.apiLeaderboardUserRecordList.empty()) << "the first player's 25 stars are not Bob's";
+    ASSERT_EQ(board.second.apiLeaderboardRecordLists.size(), 1u);
+    EXPECT_EQ(board.second.apiUserDictionary.at(firstUser).username, "Alice");
 }
 
 TEST_F(BackendConnection, FirstSignInStoresTokensAndFetchesTheBoard) {
@@ -108,7 +127,7 @@ TEST_F(BackendConnection, FirstSignInStoresTokensAndFetchesTheBoard) {
     EXPECT_TRUE(GlobalData::BackendInitialized);
     ASSERT_TRUE(GlobalData::AuthToken().has_value());
     ASSERT_TRUE(GlobalData::RefeshToken().has_value());
-    EXPECT_EQ(GlobalData::DeviceID(), "unit-test-device");
+    EXPECT_EQ(GlobalData::DeviceID().size(), 36u);
     EXPECT_EQ(backend->account->user.username, "Alice");
 
     auto before = Await(backend->GetUserAndGlobalLeaderboardRecords());
@@ -140,6 +159,15 @@ TEST_F(BackendConnection, ATakenNameStoresNoTokens) {
     EXPECT_EQ(Await(backend->Init("aLIce")), gdbStatusCode::UsernameAlreadyTaken);
     EXPECT_FALSE(GlobalData::AuthToken().has_value());
     EXPECT_FALSE(GlobalData::BackendInitialized);
+}
+
+// A name the server will not take (the field keeps such names out; the operator's blocklist
+// can still refuse one) asks for another name: a retry of the same one could never succeed.
+TEST_F(BackendConnection, ANameTheServerRefusesAsksForAnother) {
+    EXPECT_EQ(Await(backend->Init("Zed-x")), gdbStatusCode::UsernameNotAllowed);
+    EXPECT_FALSE(GlobalData::AuthToken().has_value());
+    EXPECT_FALSE(GlobalData::BackendInitialized);
+    EXPECT_EQ(Await(backend->Init("Zed_x")), gdbStatusCode::Success);
 }
 
 TEST_F(BackendConnection, StoredSessionIsRefreshedOnlyWhenItExpiresWithinADay) {

@@ -133,6 +133,7 @@ void ChallengeOfferMenuController::OnClick_NoThanksButton() {
         PlayServices::Log("c_DeclineChallenge_" + SetName(GlobalData::ChallengeSetToShow()));
         GlobalData::SetChallengeSetToShow(GlobalData::GetNextChallengeSetToShow());
     }
+    GlobalData::Prefs().Save();  // declined: a kill must not bring the same offer back
     RewardFlows::ContinueMainModeOrOfferHardLevel(false);
 }
 

@@ -92,6 +92,7 @@ void HardLevelsOfferMenuController::OnClick_NoThanksButton() {
     if (GlobalData::CurrentRewardedHardLevel() == -1) {
         PlayServices::Log("c_HardLevelOfferDeclined_" + std::to_string(GlobalData::RewardedHardLevelToShow()));
         GlobalData::SetRewardedHardLevelToShow(GlobalData::GetNextRewardedHardLevelToShow());
+        GlobalData::Prefs().Save();  // declined: a kill must not bring the same offer back
     }
     RewardFlows::PlayCurrentLevel();
 }

@@ -18,6 +18,7 @@
 #include "platform/Text.h"
 #include "platform/TweenShortcuts.h"
 #include "screens/leaderboard/LeaderboardItemController.h"
+#include "screens/leaderboard/UsernameRules.h"
 #include "state/GlobalData.h"
 #include "ui/GameScreen.h"
 #include "ui/GeneralPopupController.h"
@@ -176,6 +177,7 @@ void LeaderboardMenuController::Update() {
         return;
     }
     GlobalData::SetLeaderboardTutorialCompleted(1);
+    GlobalData::Prefs().Save();  // a kill must not bring the spotlight back
     SoundManager::PlayClick();
     Back();
 }
@@ -330,10 +332,7 @@ void LeaderboardMenuController::ActivateNameInput() {
 }
 
 void LeaderboardMenuController::OnUsernameInputFieldValueChanged(const std::string& text) {
-    if (Blank(text)) return;
-    std::string kept;
-    for (unsigned char c : text)
-        if (c != ' ' && !(c >= '0' && c <= '9')) kept += static_cast<char>(c);
+    const std::string kept = UsernameRules::FilterInput(text);
     if (kept != text) _InputField->SetText(kept, false);
 }
 
@@ -351,14 +350,24 @@ void LeaderboardMenuController::OnClick_UsernameConfirmButton() {
 }
 
 void LeaderboardMenuController::SubmitFlow() {
-    GlobalData::SetUsername(_InputField->GetText());
+    // The name becomes the player's only once the server has signed it in: stored before, a
+    // kill during the sign-in would leave the save named with a name no account holds.
+    const std::string name = _InputField->GetText();
     GlobalData::SetAvatarName(AvatarButtonImageName());
     ShowLoading();
     auto life = GetNode()->LifeToken();
     BackendConnectionController* backend = BackendConnectionController::Instance();
-    backend->Init(GlobalData::Username()).Then([this, life, backend](gdbStatusCode signedIn) {
+    backend->Init(name).Then([this, life, backend, name](gdbStatusCode signedIn) {
         if (life.expired()) return;
         if (signedIn != gdbStatusCode::Success) return SubmitFailed(signedIn);
+        {
+            // The name, the avatar and the finished tutorial land in one write (the sign-in
+            // has stored the tokens), so a kill from here on keeps the player named.
+            GlobalData::Batch batch;
+            GlobalData::SetUsername(name);
+            GlobalData::SetAvatarName(AvatarButtonImageName());
+            GlobalData::Prefs().Save();
+        }
         backend->UpdateUsernameAvatarAndScore().Then([this, life](gdbStatusCode published) {
             if (life.expired()) return;
             if (published != gdbStatusCode::Success) return SubmitFailed(published);
@@ -374,15 +383,23 @@ void LeaderboardMenuController::SubmitFlow() {
 }
 
 void LeaderboardMenuController::SubmitFailed(gdbStatusCode code) {
-    GlobalData::SetUsername("");
-    GlobalData::SetAvatarName(AvatarButtonImageName());
+    {
+        GlobalData::Batch batch;  // the next visit, after a kill too, starts at the name panel
+        GlobalData::SetUsername("");
+        GlobalData::SetAvatarName(AvatarButtonImageName());
+        GlobalData::Prefs().Save();
+    }
     if (UIManager* ui = UIManager::Instance()) ui->InstantiateUIObject(GameScreen::GeneralPopup, false);
-    if (auto* popup = GeneralPopupController::Instance())
-        popup->Show(code == gdbStatusCode::UsernameAlreadyTaken
-                        ? "Username is already in use, please try another one!"
-                        : "We are unable to process your request at this moment, please try again later!",
-                    "OK", true);
+    if (auto* popup = GeneralPopupController::Instance()) popup->Show(SubmitFailureMessage(code), "OK", true);
     ClearLoading();
+}
+
+std::string LeaderboardMenuController::SubmitFailureMessage(gdbStatusCode code) {
+    switch (code) {
+        case gdbStatusCode::UsernameAlreadyTaken: return "Username is already in use, please try another one!";
+        case gdbStatusCode::UsernameNotAllowed: return "This username is not allowed, please try another one!";
+        default: return "We are unable to process your request at this moment, please try again later!";
+    }
 }
 
 void LeaderboardMenuController::OnClick_BackButton() {

@@ -41,6 +41,10 @@ public:
     void OnClick_HomeButton();
     void OnClick_ShopButton();
 
+    // What the player reads when a name is not accepted: another name for a taken or refused
+    // one, a later try for anything else.
+    static std::string SubmitFailureMessage(gdbStatusCode code);
+
     bool showingLeaderboard = false;
     const LeaderboardUsersData& Data() const { return _leaderboardUsersData; }
 

@@ -89,6 +89,7 @@ Routine PlayTutorials::WordPetalsTutorialAnimation() {
 void PlayTutorials::OnClick_WordPetalTutorialCloseButton() {
     SoundManager::PlayClick();
     GlobalData::SetWordPetalsTutorialCompleted(1);
+    GlobalData::Prefs().Save();  // seen once: a kill must not show it again
     RoutineRunner::Stop(_play._petalsAnimation);
     _play._wordPetalsPuzzleImage->SetActive(true);
     _play._wordPetalTutorialLevelGO->SetActive(false);

@@ -66,6 +66,7 @@ void RateUsPrompt::OnClick_RateusSubmitButton() {
         GlobalData::SetRatingBelowFour(0);
         if (GlobalData::IsReviewReadyToLunch) PlayServices::ShowReviewDialog();
     }
+    GlobalData::Prefs().Save();  // rated once: a kill must not ask again
 }
 
 }  // namespace lx
