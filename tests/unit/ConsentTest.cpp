@@ -39,30 +39,51 @@ protected:
     TempDir dir;
 };
 
-TEST_F(ConsentTest, RegionDecidesBetweenThePanelAndSettledAtOnce) {
-    struct Case { nlohmann::json reply; bool panel; const char* code; };
+TEST_F(ConsentTest, RegionDecidesBetweenThePanelSettledAtOnceAndAskingAgain) {
+    enum Outcome { Panel, Settled, AskAgain };
+    struct Case { nlohmann::json reply; Outcome outcome; const char* code; };
     const Case cases[] = {
-        {{{"country", "GB"}, {"region", "England"}}, true, ""},
-        {{{"country", "DE"}}, true, ""},
-        {{{"country", "US"}, {"region", "California"}}, true, "_US_Ca"},
-        {{{"country", "US"}, {"region", "Texas"}}, false, ""},
-        {{{"country", "gb"}}, false, ""},  // membership is exact
-        {{{"region", "California"}}, false, ""},
-        {{{"country", "unknown"}, {"region", "unknown"}}, false, ""},
+        {{{"country", "GB"}, {"region", "England"}}, Panel, ""},
+        {{{"country", "DE"}}, Panel, ""},
+        {{{"country", "EU"}, {"region", "unknown"}}, Panel, ""},  // registered to the Union as a whole
+        {{{"country", "US"}, {"region", "California"}}, Panel, "_US_Ca"},
+        {{{"country", "US"}, {"region", "Texas"}}, Settled, ""},
+        // The state decides and the lookup cannot name it (no city database): ask.
+        {{{"country", "US"}, {"region", "unknown"}}, Panel, "_US"},
+        {{{"country", "US"}}, Panel, "_US"},
+        {{{"country", "US"}, {"region", nullptr}}, Panel, "_US"},
+        {{{"country", "gb"}}, Settled, ""},  // membership is exact
+        {{{"country", "JP"}, {"region", "unknown"}}, Settled, ""},  // no region rule there
+        // Nowhere known: nothing is settled; the next start looks again.
+        {{{"region", "California"}}, AskAgain, ""},
+        {{{"country", "unknown"}, {"region", "unknown"}}, AskAgain, ""},
+        {{{"country", 49}}, AskAgain, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reply.dump());
         GlobalData::Prefs().DeleteKey(GDPRManager::ControlKey);
         GDPRManager::MakeGdprTrans(c.reply);
         GdprScript* panel = GdprScript::Instance();
-        EXPECT_EQ(panel != nullptr, c.panel);
-        EXPECT_EQ(GlobalData::Prefs().GetInt(GDPRManager::ControlKey, 0), c.panel ? 0 : 1);
+        EXPECT_EQ(panel != nullptr, c.outcome == Panel);
+        EXPECT_EQ(GlobalData::Prefs().GetInt(GDPRManager::ControlKey, 0), c.outcome == Settled ? 1 : 0);
+        EXPECT_EQ(GlobalData::Prefs().HasKey(GDPRManager::ControlKey), c.outcome == Settled);
         if (panel) {
             EXPECT_EQ(panel->ipCountryCode, c.code);
             panel->GetNode()->Destroy();
             Frame();
         }
     }
+}
+
+TEST_F(ConsentTest, AnAcceptWithinTwoSecondsStillCountsTheOpeningFirst) {
+    GDPRManager::MakeGdprTrans({{"country", "FR"}});
+    GdprScript* panel = GdprScript::Instance();
+    ASSERT_NE(panel, nullptr);
+    RunFor(1.0f);
+    panel->AcceptAndContinue();
+    Frame();
+    RunFor(2.0f);
+    EXPECT_EQ(EventNames(), (std::vector<std::string>{"c_open_consent", "c_allow_consent"}));
 }
 
 TEST_F(ConsentTest, ThePanelReportsItsOpeningAcceptsAndOpensItsLinks) {

@@ -24,7 +24,7 @@ const std::array<const char*, 32> ConsentCountries = {
 std::string TextField(const nlohmann::json& info, const char* key) {
     if (!info.is_object() || !info.contains(key)) return "";
     const auto& v = info[key];
-    return v.is_string() ? v.get<std::string>() : v.dump();
+    return v.is_string() ? v.get<std::string>() : "";  // a field of another type says nothing
 }
 }  // namespace
 
@@ -37,9 +37,21 @@ void GDPRManager::Register() {
     });
 }
 
-bool GDPRManager::InConsentRegion(const std::string& country, const std::string& region) {
-    bool listed = std::any_of(ConsentCountries.begin(), ConsentCountries.end(), [&](const char* c) { return country == c; });
-    return listed || (country == "US" && region == "California");
+GDPRManager::Decision GDPRManager::Decide(const std::string& country, const std::string& region) {
+    // What a lookup says when it cannot tell: the server's "unknown", or nothing at all.
+    auto unknown = [](const std::string& s) { return s.empty() || s == "unknown"; };
+    if (unknown(country)) return {Placement::Unknown, ""};
+    // "EU" is an address registered to the Union as a whole: inside, whatever the member state.
+    if (country == "EU" ||
+        std::any_of(ConsentCountries.begin(), ConsentCountries.end(), [&](const char* c) { return country == c; }))
+        return {Placement::Inside, ""};
+    if (country == "US") {
+        if (region == "California") return {Placement::Inside, "_US_Ca"};
+        // The state decides and is not known: asking a player who may not need it is the safe
+        // side of never asking one who does.
+        if (unknown(region)) return {Placement::Inside, "_US"};
+    }
+    return {Placement::Outside, ""};
 }
 
 void GDPRManager::Start() {
@@ -72,7 +84,12 @@ void GDPRManager::GetCountryInfoFromIp(std::function<void(std::optional<nlohmann
 
 void GDPRManager::MakeGdprTrans(const nlohmann::json& info) {
     const std::string country = TextField(info, "country"), region = TextField(info, "region");
-    if (!InConsentRegion(country, region)) {
+    const Decision decision = Decide(country, region);
+    if (decision.placement == Placement::Unknown) {
+        LogInfo() << "consent: the lookup could not place this address; asking it again at the next start";
+        return;
+    }
+    if (decision.placement == Placement::Outside) {
         LogInfo() << "i am out ip block";
         GlobalData::Prefs().SetInt(ControlKey, 1);
         GlobalData::Prefs().Save();
@@ -88,7 +105,7 @@ void GDPRManager::MakeGdprTrans(const nlohmann::json& info) {
     }
     panel->StretchToParent();
     // The template's root is inactive: the code is set before the panel first opens.
-    script->ipCountryCode = (country == "US" && region == "California") ? "_US_Ca" : "";
+    script->ipCountryCode = decision.ipCountryCode;
     panel->SetAsLastSibling();
     panel->SetActive(true);
 }

@@ -40,9 +40,13 @@ void GdprScript::OnEnable() {
     }
     if (_opened) return;
     _opened = true;
-    RoutineRunner::Start(GetNode(), AfterRealtime(2, [code = ipCountryCode] {
-        AnalyticsManager::LogEvent("c_open_consent" + code);
-    }));
+    RoutineRunner::Start(GetNode(), AfterRealtime(2, [this] { SendOpenEvent(); }));
+}
+
+void GdprScript::SendOpenEvent() {
+    if (_openSent) return;
+    _openSent = true;
+    AnalyticsManager::LogEvent("c_open_consent" + ipCountryCode);
 }
 
 void GdprScript::OnDisable() {
@@ -66,6 +70,9 @@ void GdprScript::AcceptAndContinue() {
     GlobalData::Prefs().SetInt("Gdpr_Control", 1);
     GlobalData::Prefs().Save();
     try {
+        // Accepted within the opening's 2 s: the opening still counts, and comes first, or the
+        // funnel would show more accepts than opens (its routine dies with the panel).
+        if (_opened) SendOpenEvent();
         AnalyticsManager::LogEvent("c_allow_consent" + ipCountryCode);
     } catch (const std::exception& e) {
         LogError() << "consent: event not sent: " << e.what();

@@ -31,7 +31,8 @@ public:
 private:
     GdprTermsAndPrivacyLinkScript* _links = nullptr;
     unsigned long long _linkListener = 0;
-    bool _listening = false, _opened = false;
+    void SendOpenEvent();  // "c_open_consent" + code, once
+    bool _listening = false, _opened = false, _openSent = false;
     static inline GdprScript* _instance = nullptr;
 };
 
