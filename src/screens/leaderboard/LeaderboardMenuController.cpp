@@ -93,6 +93,12 @@ void LeaderboardMenuController::Awake() {
     _starCounterTextTMP = Bind<Text>(root, "_starCounterTextTMP");
     _podium = {Bind<Node>(root, "_podiumFirstPlaceImage"), Bind<Node>(root, "_podiumSecondPlaceImage"),
                Bind<Node>(root, "_podiumThirdPlaceImage")};
+    static constexpr const char* kPlaces[3] = {"First", "Second", "Third"};
+    for (int i = 0; i < 3; ++i) {
+        const std::string place = std::string("_podium") + kPlaces[i] + "Place";
+        _podiumAvatars[size_t(i)] = Bind<Image>(root, place + "AvatarImage");
+        _podiumNames[size_t(i)] = Bind<Text>(root, place + "UsernameTextTMP");
+    }
     _addAvatarPlusSignHandImageGO = Bind<Node>(root, "_addAvatarPlusSignHandImageGO");
     _usernameInputFieldTMPHandImageGO = Bind<Node>(root, "_usernameInputFieldTMPHandImageGO");
     _inputAreaHandImageFirstPos = Bind<Node>(root, "_inputAreaHandImageFirstPos");
@@ -233,6 +239,7 @@ BackendTask<gdbStatusCode> LeaderboardMenuController::FetchBoard() {
             }
             _leaderboardUsersData = result.second;
             _leaderboardPanelGO->SetActive(true);
+            FillPodium();
             for (const auto& child : _leaderboardItemParent->Children()) child->Destroy();
             int i = 0;
             for (const auto& record : _leaderboardUsersData.apiLeaderboardRecordLists) {
@@ -260,6 +267,25 @@ BackendTask<gdbStatusCode> LeaderboardMenuController::FetchBoard() {
     return task;
 }
 
+void LeaderboardMenuController::FillPodium() {
+    // The top three stand on the podium with their avatars and names; a place nobody holds yet
+    // shows its number.
+    const auto& top = _leaderboardUsersData.apiLeaderboardRecordLists;
+    for (size_t i = 0; i < 3; ++i) {
+        if (i >= top.size()) {
+            _podiumAvatars[i]->GetNode()->SetActive(false);
+            _podiumNames[i]->SetText(std::to_string(i + 1));
+            continue;
+        }
+        auto user = _leaderboardUsersData.apiUserDictionary.find(top[i].ownerId);
+        const ApiUser profile = user == _leaderboardUsersData.apiUserDictionary.end() ? ApiUser{} : user->second;
+        _podiumAvatars[i]->SetSprite(std::string(kAvatarPath) + "Items/" +
+                                     (profile.avatarUrl.empty() ? "avatar_6" : profile.avatarUrl));
+        _podiumAvatars[i]->GetNode()->SetActive(true);
+        _podiumNames[i]->SetText(profile.username);
+    }
+}
+
 void LeaderboardMenuController::OnClick_ChangeAvatarButton() {
     SoundManager::PlayClick();
     _userAvatarPopupGO->SetActive(true);
@@ -269,7 +295,10 @@ void LeaderboardMenuController::OnClick_ChangeAvatarButton() {
     const Vec2 panelHome = _chooseAvatarPopupTopPanel->anchoredPosition;
     _userAvatarPopup->onCompleteAction = [this, panelHome] {
         _chooseAvatarPopupTopPanel->anchoredPosition = panelHome;
-        Track(DOMove(_chooseAvatarPopupTopPanel, _avatarButton->WorldPosition(), 0.25f));
+        // Onto the avatar button's centre (its pivot is its top edge), where the chooser's
+        // layout leaves the preview its room.
+        const Vec2 buttonCentre = _avatarButton->WorldMatrix().Apply(_avatarButton->LocalRect().Center());
+        Track(DOMove(_chooseAvatarPopupTopPanel, buttonCentre, 0.25f));
         _addAvatarPlusSignImageGO->SetActive(false);
         static constexpr float kDelays[6] = {0.f, 0.19f, 0.2f, 0.25f, 0.3f, 0.35f};
         for (int i = 0; i < 6; ++i) {

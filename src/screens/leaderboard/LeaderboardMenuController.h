@@ -56,6 +56,7 @@ public:
 
 private:
     void SubmitFlow();
+    void FillPodium();
     void SubmitFailed(gdbStatusCode code);
     void ActivateNameInput();
     void CloseChooser(bool save);
@@ -85,6 +86,8 @@ private:
     Image* _currentPlayerAvatarImage = nullptr;
     Text* _starCounterTextTMP = nullptr;
     std::array<Node*, 3> _podium{};  // first, second, third place
+    std::array<Image*, 3> _podiumAvatars{};
+    std::array<Text*, 3> _podiumNames{};
     Node* _addAvatarPlusSignHandImageGO = nullptr;
     Node* _usernameInputFieldTMPHandImageGO = nullptr;
     Node* _inputAreaHandImageFirstPos = nullptr;

@@ -287,9 +287,12 @@ void LevelEndController::Show() {
         ComingSoonMiddlePanel->SetActive(false);
         _replayLevelButton->SetActive(mode != M::DailyChallengeSet);
         if (mode == M::DailyChallengeSet) G::Prefs().SetInt(kFirstDailyKey, 1);
-        _continueChallengeButton->SetActive(G::CurrentChallengeSet() != -1 &&
-                                            ChallengeSetFlow::SetOfMode(G::CurrentGameMode) != G::CurrentChallengeSet());
-        _crossPromoGO->SetActive(R::Parse(G::PlayerLexorraLevel()) >= G::CrossPromoDisplayLevel);
+        const bool continueSet = G::CurrentChallengeSet() != -1 &&
+                                 ChallengeSetFlow::SetOfMode(G::CurrentGameMode) != G::CurrentChallengeSet();
+        _continueChallengeButton->SetActive(continueSet);
+        // The promotion strip and the way back to the player's own challenge set share one
+        // place between CLAIM and NEXT: the player's set wins it.
+        _crossPromoGO->SetActive(!continueSet && R::Parse(G::PlayerLexorraLevel()) >= G::CrossPromoDisplayLevel);
         EnableStarCounter(mode != M::DailyChallengeSet);
     }
     UIBaseBox::Show();
