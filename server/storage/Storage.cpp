@@ -129,10 +129,11 @@ std::vector<DbRow> Storage::Write(const std::string& sql, const std::vector<DbVa
 
 void Storage::ApplyMigrations() {
     auto db = _pool.Acquire();
-    db->ExecScript("CREATE TABLE IF NOT EXISTS schema_migrations (version BIGINT PRIMARY KEY, applied_at BIGINT NOT NULL)");
-    // Several servers may start together on one PostgreSQL: one migrates, the others wait.
+    // Several servers may start together on one PostgreSQL: one migrates, the others wait. The
+    // lock comes first: two CREATE TABLE IF NOT EXISTS at once can still collide there.
     if (_kind == DbKind::Postgres) db->Query("SELECT pg_advisory_lock(735001)");
     try {
+        db->ExecScript("CREATE TABLE IF NOT EXISTS schema_migrations (version BIGINT PRIMARY KEY, applied_at BIGINT NOT NULL)");
         const auto& list = Migrations();
         for (size_t i = 0; i < list.size(); ++i) {
             const std::int64_t version = static_cast<std::int64_t>(i) + 1;
