@@ -58,7 +58,9 @@ TEST(Metrics, FiguresOfWhatTheServerDidOnTheOperatorsListenerOnly) {
     EXPECT_EQ(Series(text, R"(lexorra_rate_limited_total{limiter="player"})"), limited);
     // The account and the one accepted write went through the SQLite writer.
     EXPECT_GE(Series(text, "lexorra_sqlite_writer_batch_size_count"), 2);
-    EXPECT_EQ(Series(text, "lexorra_http_connections"), 1) << "this scrape's own connection";
+    // This scrape's own connection at least; the client's may still be closing.
+    EXPECT_GE(Series(text, "lexorra_http_connections"), 1);
+    EXPECT_EQ(Series(text, "lexorra_sockets"), 0);
     EXPECT_GT(Series(text, "process_resident_memory_bytes"), 1e6);
     EXPECT_GT(Series(text, "process_cpu_seconds_total"), 0);
 
