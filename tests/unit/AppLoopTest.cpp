@@ -1,5 +1,6 @@
 // The desktop frame loop: it sleeps until something is due instead of drawing frames, and
 // timed waits still end on time.
+#include <unistd.h>
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -50,7 +51,8 @@ Routine Watchdog() {
 // A real (offscreen) window drawn by the software renderer, as a desktop run has.
 testing::AssertionResult InitWindowed(App& app) {
     AppOptions options;
-    options.dataDir = (std::filesystem::temp_directory_path() / "lexorra-apploop").string();
+    // A folder per process: suites of several checkouts run on one machine at once.
+    options.dataDir = (std::filesystem::temp_directory_path() / ("lexorra-apploop-" + std::to_string(getpid()))).string();
     options.renderer = "software";
     std::string error;
     if (!app.Init(options, error)) return testing::AssertionFailure() << error;
