@@ -1,11 +1,16 @@
 #include "app/Game.h"
 
+#include <filesystem>
+
+
 #include "platform/App.h"
 #include "platform/Automation.h"
 #include "platform/Config.h"
 #include "platform/Layout.h"
 #include "platform/Log.h"
 #include "platform/Node.h"
+#include "platform/Paths.h"
+#include "platform/ReminderTimer.h"
 #include "platform/Scene.h"
 #include "screens/promo/CrossPromoController.h"
 #include "screens/promo/CrossPromoScript.h"
@@ -169,6 +174,15 @@ int RunGame(App& app) {
     app.onFocusLost = [] { GlobalData::Prefs().Save(); };
     // Inside a batch Save() writes nothing: the last whole state is on disk already.
     app.onDisplayLost = [] { GlobalData::Prefs().Save(); };
+
+    // A player's window (not a script's run) may leave reminders for while it is closed.
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+    if (!options.headless && Config::GetBool("reminders.whileClosed", true)) {
+        std::error_code ec;
+        const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+        if (!ec) ReminderTimer::Enable(self.string(), Paths::DataDir());
+    }
+#endif
 
     App::MarkStartup("game ready");
     Layout::Instantiate("Splash", &Scene::Root());

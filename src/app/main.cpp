@@ -7,7 +7,9 @@
 #include "platform/App.h"
 #include "platform/Automation.h"
 #include "platform/Log.h"
+#include "platform/Paths.h"
 #include "platform/PreferenceStore.h"
+#include "platform/ReminderTimer.h"
 #include "state/GlobalData.h"
 
 int main(int argc, char** argv) {
@@ -17,6 +19,11 @@ int main(int argc, char** argv) {
         if (error != "help") std::fprintf(stderr, "lexorra: %s\n", error.c_str());
         std::fprintf(stderr, "%s", lx::AppOptions::Usage().c_str());
         return error == "help" ? 0 : 2;
+    }
+    if (options.deliverReminders) {
+        // Started by the reminder timer while the game is closed: no window, no game.
+        if (!options.dataDir.empty()) lx::Paths::SetDataDir(options.dataDir);
+        return lx::ReminderTimer::DeliverDueNow(lx::Paths::DataDir());
     }
     lx::App& app = lx::App::Instance();
     if (!app.Init(options, error)) {

@@ -138,6 +138,7 @@ bool App::Init(const AppOptions& options, std::string& error) {
         return false;
     }
     MarkStartup("window up");
+    _focused = options.headless;
     if (!options.script.empty()) {
         _automation = std::make_unique<Automation>();
         if (!_automation->Load(options.script, error)) return false;
@@ -370,6 +371,7 @@ int App::Run() {
 }
 
 void App::NotifyFocus(bool gained) {
+    _focused = gained;
     if (!gained && onFocusLost) onFocusLost();
     applicationPause.Invoke(!gained);
 }

@@ -68,6 +68,9 @@ public:
     // a heartbeat. The next frame's step may then be that long. Run sleeps on SDL's event queue;
     // the browser's loop stops asking for animation frames.
     int PlanSleepMs();
+    // The game window has the keyboard focus: the player is in the game. Headless runs start
+    // in front (the harness's `focus lost` takes them out); a window waits for its focus event.
+    bool HasFocus() const { return _focused; }
 
 private:
     void PumpEvents();
@@ -77,6 +80,7 @@ private:
     std::unique_ptr<Renderer> _renderer;
     std::unique_ptr<Automation> _automation;
     bool _running = false;
+    bool _focused = true;
     bool _forceRedraw = true;
     bool _busy = true;  // last frame drew or something animates
     int _exitCode = 0;

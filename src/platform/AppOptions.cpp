@@ -13,7 +13,8 @@ namespace lx {
 std::string AppOptions::Usage() {
     return "usage: lexorra [--headless] [--demo] [--verbose] [--data-dir DIR] [--now YYYY-MM-DDTHH:MM:SS] [--seed N]\n"
            "               [--script FILE] [--screenshot FILE.png] [--config FILE] [--ads fail|dismiss]\n"
-           "               [--window WxH] [--renderer auto|software|opengl|opengles2]\n";
+           "               [--window WxH] [--renderer auto|software|opengl|opengles2]\n"
+           "       lexorra --deliver-reminders [--data-dir DIR]   (the reminder timer's run: show what is due)\n";
 }
 
 bool AppOptions::IsRendererName(const std::string& name) {
@@ -39,6 +40,7 @@ bool AppOptions::Parse(int argc, char** argv, std::string& error) {
         std::string a = argv[i], v;
         if (a == "--headless") headless = true;
         else if (a == "--demo") demo = true;
+        else if (a == "--deliver-reminders") deliverReminders = true;
         else if (a == "--verbose" || a == "-v") verbose = true;
         else if (is(i, "--data-dir")) {
             if (!value(i, "--data-dir", dataDir)) return false;

@@ -10,6 +10,7 @@ struct AppOptions {
     bool headless = false;
     bool demo = false;        // the engine demo screen instead of the game
     bool verbose = false;     // every log line on the console, not only warnings and errors
+    bool deliverReminders = false;  // no game: show the reminders that are due, then exit
     std::string dataDir;
     std::string now;          // ISO local date-time for the wall clock
     std::optional<uint64_t> seed;

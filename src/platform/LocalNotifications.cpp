@@ -41,13 +41,20 @@ void LocalNotifications::CancelAll() {
     Persist();
 }
 
-int LocalNotifications::DeliverDue(const DateTime& now) {
+int LocalNotifications::DeliverDue(const DateTime& now) { return Advance(now, true); }
+int LocalNotifications::PassDue(const DateTime& now) { return Advance(now, false); }
+
+int LocalNotifications::Advance(const DateTime& now, bool show) {
     int delivered = 0;
     bool changed = false;
     for (auto it = _scheduled.begin(); it != _scheduled.end();) {
         if (it->fireTime > now) { ++it; continue; }
-        const Delivery& deliver = _delivery ? _delivery : Delivery(&DeliverToDesktop);
-        deliver(*it);
+        if (show) {
+            const Delivery& deliver = _delivery ? _delivery : Delivery(&DeliverToDesktop);
+            deliver(*it);
+        } else {
+            LogInfo() << "notifications: #" << it->id << " on " << it->channel << " came due while the game is in front; not shown";
+        }
         ++delivered;
         changed = true;
         if (it->repeatSeconds > 0) {

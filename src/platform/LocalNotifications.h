@@ -25,9 +25,9 @@ struct LocalNotification {
 
 // The device's local-notification service, as the desktop has none that survives the process:
 // the schedule lives in a JSON file in the data folder (so it outlasts the game being closed),
-// and while the game runs, due notifications are handed to the delivery function — on Linux a
-// freedesktop notification over the session bus. Notifications that came due while the game
-// was closed are not shown late: the next start replaces the schedule anyway.
+// and due notifications are handed to the delivery function — on Linux a freedesktop
+// notification over the session bus — by the running game, or by the game's reminder timer
+// (ReminderTimer) while it is closed.
 class LocalNotifications {
 public:
     using Delivery = std::function<bool(const LocalNotification&)>;
@@ -43,6 +43,9 @@ public:
     // Delivers what is due at `now` (once each; a repeating one moves to its next time after
     // `now`) and returns how many were delivered.
     static int DeliverDue(const DateTime& now);
+    // The same without showing them: what came due while the player was in the game has no one
+    // to bring back (a repeating one moves on to its next time). Returns how many were passed.
+    static int PassDue(const DateTime& now);
     // Seconds from `now` to the next fire time (a negative or zero value: something is due);
     // -1 when nothing is scheduled.
     static double SecondsUntilNext(const DateTime& now);
@@ -56,6 +59,7 @@ public:
     static void Reset();  // tests
 
 private:
+    static int Advance(const DateTime& now, bool show);
     static void Persist();
     static void Load();
     static inline std::vector<NotificationChannel> _channels;

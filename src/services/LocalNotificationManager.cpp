@@ -2,11 +2,13 @@
 
 #include <algorithm>
 
+#include "platform/App.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/LayoutProps.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/Random.h"
+#include "platform/ReminderTimer.h"
 #include "platform/Routine.h"
 #include "state/GlobalData.h"
 
@@ -59,6 +61,19 @@ void LocalNotificationManager::Init() {
 void LocalNotificationManager::SetNotificationsState(bool enabled) {
     LocalNotifications::CancelAll();
     if (enabled) SetDailyNotification();
+}
+
+void LocalNotificationManager::SyncClosedDelivery() {
+    std::vector<DateTime> times;
+    if (RemindersOn())
+        for (const auto& n : LocalNotifications::Scheduled()) times.push_back(n.fireTime);
+    ReminderTimer::Sync(times);
+}
+
+void LocalNotificationManager::CheckDue(bool gameInFront) {
+    const DateTime now = WallClock::Now();
+    const int passed = gameInFront ? LocalNotifications::PassDue(now) : LocalNotifications::DeliverDue(now);
+    if (passed > 0) SyncClosedDelivery();
 }
 
 void LocalNotificationManager::ScheduleOn(const NotificationChannel& channel, const std::vector<std::string>& texts,
@@ -125,6 +140,7 @@ void LocalNotificationManager::SetDailyChallengeNotification() {
     int64_t seconds = std::max<int64_t>(0, hours * 3600 + minutes * 60);
     DateTime when = WallClock::Now().AddSeconds(double(seconds));
     ScheduleOn(dailyChallengeNotificationChannel, dailyChallengeNotificationTexts, when, 0);
+    SyncClosedDelivery();
 }
 
 namespace {
@@ -138,8 +154,9 @@ Routine Watch(bool* switchWasOn) {
             *switchWasOn = on;
             LocalNotificationManager::SetNotificationsState(on);
             if (on) LocalNotificationManager::SetRepeatingNotification();
+            LocalNotificationManager::SyncClosedDelivery();
         }
-        LocalNotifications::DeliverDue(WallClock::Now());
+        LocalNotificationManager::CheckDue(App::Instance().HasFocus());
     }
 }
 }  // namespace
@@ -147,8 +164,18 @@ Routine Watch(bool* switchWasOn) {
 void LocalNotificationManager::Start() {
     LocalNotifications::SetStoreFile(Paths::InData("notifications.json"));
     Init();
+    SyncClosedDelivery();
     _switchWasOn = RemindersOn();
     RoutineRunner::Start(GetNode(), Watch(&_switchWasOn));
+}
+
+void LocalNotificationManager::OnDestroy() {
+    // The game is closing (or the scene goes): a switch turned off in the last minute takes
+    // the timer with it now.
+    if (!RemindersOn()) {
+        LocalNotifications::CancelAll();
+        SyncClosedDelivery();
+    }
 }
 
 }  // namespace lx

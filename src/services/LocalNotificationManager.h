@@ -13,10 +13,14 @@ namespace lx {
 // challenge opens. Scheduled through the local-notification service when the main scene
 // starts. The player's reminder switch governs all three kinds: switched off, every reminder
 // is cancelled and none is scheduled; switched on again, the daily and weekly ones return.
+// A reminder that comes due while the game window has the focus is not shown (the player is
+// playing); one due while the game is closed comes from the reminder timer (ReminderTimer),
+// which follows the schedule and exists only while there is something to remind of.
 class LocalNotificationManager : public Component {
 public:
-    static constexpr const char* ICON_SMALL = "icon_small";
-    static constexpr const char* ICON_LARGE = "icon_large";
+    // The installed icon's name (its desktop file and icon theme entry).
+    static constexpr const char* ICON_SMALL = "org.lexorra.Lexorra";
+    static constexpr const char* ICON_LARGE = "org.lexorra.Lexorra";
     static const std::vector<std::string> notifications;
     static const std::vector<std::string> dailyChallengeNotificationTexts;
     static const NotificationChannel nextDayNotificationChannel;
@@ -32,8 +36,13 @@ public:
     static std::pair<DateTime, DateTime> GetDailyNotificationsTime();
     static void SetDailyChallengeNotification();
     static DateTime GetClosestSaturday();
+    // Brings the reminder timer in line with the schedule (none while reminders are off).
+    static void SyncClosedDelivery();
+    // One minute's check: shows what is due, or passes it while the game has the focus.
+    static void CheckDue(bool gameInFront);
 
     void Start() override;
+    void OnDestroy() override;
 
 private:
     static bool RemindersOn();

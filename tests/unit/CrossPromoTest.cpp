@@ -18,10 +18,6 @@ namespace {
 
 const std::string kClip = std::string(LEXORRA_SOURCE_DIR) + "/server/promo/video/lexorra-rainbow.gif";
 
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 class CrossPromoTest : public DataFolderScene {
 protected:

@@ -49,8 +49,8 @@ TEST_F(LocalNotificationsTest, StartSchedulesDailyAndWeeklyRemindersByWeekday) {
         EXPECT_EQ(LocalNotifications::Channels().size(), 3u);
         for (auto& n : LocalNotifications::Scheduled()) {
             EXPECT_EQ(n.title, "Lexorra");
-            EXPECT_EQ(n.smallIcon, "icon_small");
-            EXPECT_EQ(n.largeIcon, "icon_large");
+            EXPECT_EQ(n.smallIcon, "org.lexorra.Lexorra");  // the installed icon
+            EXPECT_EQ(n.largeIcon, "org.lexorra.Lexorra");
             EXPECT_NE(std::find(LocalNotificationManager::notifications.begin(),
                                 LocalNotificationManager::notifications.end(), n.text),
                       LocalNotificationManager::notifications.end());

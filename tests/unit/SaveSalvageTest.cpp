@@ -13,15 +13,12 @@
 
 using namespace lx;
 using lx::test::LogCapture;
+using lx::test::ReadAll;
 using lx::test::TempDir;
 using G = GlobalData;
 namespace fs = std::filesystem;
 
 namespace {
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 void WriteFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 std::string SaveWith(const std::string& entries) {
     return R"({"format":"lexorra-preferences","version":1,"entries":{)" + entries + "}}";
