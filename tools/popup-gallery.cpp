@@ -4,6 +4,7 @@
 // (tutorial pages after their buttons fade in, the clip's frames, its end card, the card).
 #include <cstdio>
 #include <filesystem>
+#include <unistd.h>
 #include <functional>
 #include <string>
 
@@ -63,7 +64,8 @@ int main(int argc, char** argv) {
     fs::create_directories(g_out);
     AppOptions options;
     options.headless = true;
-    options.dataDir = (fs::temp_directory_path() / "lexorra-popup-gallery").string();
+    // Its own folder: one game runs per data folder, and two galleries may run at once.
+    options.dataDir = (fs::temp_directory_path() / ("lexorra-popup-gallery-" + std::to_string(::getpid()))).string();
     fs::create_directories(options.dataDir);
     std::string error;
     if (!App::Instance().Init(options, error)) {
@@ -124,5 +126,7 @@ int main(int argc, char** argv) {
     Clean();
 
     App::Instance().Shutdown();
+    std::error_code ec;
+    fs::remove_all(options.dataDir, ec);
     return g_failures ? 1 : 0;
 }
