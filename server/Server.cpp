@@ -33,7 +33,9 @@ Server::Server(ServerOptions options) : _options(std::move(options)) {
     if (_options.ioThreads == 0) _options.ioThreads = cores;
     const std::string url = _options.DatabaseUrl();
     const bool pg = url.rfind("postgres", 0) == 0;
-    if (_options.dbConnections == 0) _options.dbConnections = pg ? std::min(16, 2 * cores) : _options.threads;
+    // On SQLite the front's threads read too (api/Api.cpp): a connection for every thread that may.
+    if (_options.dbConnections == 0)
+        _options.dbConnections = pg ? std::min(16, 2 * cores) : _options.threads + _options.ioThreads;
     _storage = std::make_unique<Storage>(url, static_cast<size_t>(_options.dbConnections),
                                          ScoreRiseBound{_options.scoreRisePerMinute, _options.scoreRiseBurst});
     _storage->Migrate();

@@ -93,6 +93,11 @@ const std::string& Leaderboard(const Request& req) {
 }  // namespace
 
 void InstallRoutes(Routes& http, ApiContext& api) {
+    // On SQLite a read computes over cached pages on a pooled connection of its own and never
+    // waits for the writer (WAL): it runs on the thread that read the request, which saves two
+    // thread hand-offs. On PostgreSQL every read waits for the network, so it goes to a handler
+    // thread like every write.
+    const RouteOptions reads{.onIoThread = api.storage.Kind() == DbKind::Sqlite};
     http.Get("/healthz", [&api](const Request&, Response& res) {
         if (api.health.Healthy()) res.Set(200, R"({"status":"ok"})");
         else res.Set(503, R"({"status":"unavailable"})");
@@ -130,7 +135,7 @@ void InstallRoutes(Routes& http, ApiContext& api) {
         auto user = api.storage.GetUser(RequireSession(api, req));
         if (!user) throw ApiError{404, "not_found", "User account not found."};
         Reply(res, 200, {{"user", UserJson(*user)}, {"custom_id", user->customId}});
-    }));
+    }), reads);
 
     http.Put("/v1/account", Guard([&api](const Request& req, Response& res) {
         const std::string uid = RequireSession(api, req);
@@ -160,7 +165,7 @@ void InstallRoutes(Routes& http, ApiContext& api) {
         json users = json::array();
         for (const auto& u : api.storage.GetUsers(ids)) users.push_back(UserJson(u));
         Reply(res, 200, {{"users", users}});
-    }));
+    }), reads);
 
     http.Post(R"(/v1/leaderboard/([A-Za-z0-9_]{1,32}))", Guard([&api](const Request& req, Response& res) {
         const std::string uid = RequireSession(api, req);
@@ -186,7 +191,7 @@ void InstallRoutes(Routes& http, ApiContext& api) {
         ReplyText(res, 200, top->Text([](const std::vector<LeaderboardRecord>& records) {
             return JsonText({{"records", Records(records)}});
         }));
-    }));
+    }), reads);
 
     http.Get(R"(/v1/leaderboard/([A-Za-z0-9_]{1,32})/around)",
              Guard([&api](const Request& req, Response& res) {
@@ -195,7 +200,7 @@ void InstallRoutes(Routes& http, ApiContext& api) {
                  if (req.HasParam("owner_id")) owner = req.Param("owner_id");
                  if (owner.size() > 64 || !IsPrintableText(owner)) throw ApiError{400, "bad_request", "Malformed owner id."};
                  Reply(res, 200, {{"records", Records(api.storage.AroundOwner(board, owner, LimitParam(req, 1)))}});
-             }));
+             }), reads);
 }
 
 }  // namespace lx::server

@@ -254,7 +254,9 @@ private:
         _version = req.version();
         _request.method = std::string(req.method_string());
         _request.headers.clear();
-        for (const auto& f : req) _request.headers.emplace_back(std::string(f.name_string()), std::string(f.value()));
+        for (const auto& f : req)
+            _request.headers.emplace_back(std::string_view(f.name_string().data(), f.name_string().size()),
+                                          std::string_view(f.value().data(), f.value().size()));
         _request.body = std::move(req.body());
         _request.remoteAddress = _remote;
         if (_route->options.onIoThread) {

@@ -15,7 +15,7 @@ int Hex(char c) {
 
 std::string Request::Header(std::string_view name) const {
     for (const auto& [k, v] : headers)
-        if (k.size() == name.size() && strncasecmp(k.data(), name.data(), name.size()) == 0) return v;
+        if (k.size() == name.size() && strncasecmp(k.data(), name.data(), name.size()) == 0) return std::string(v);
     return "";
 }
 

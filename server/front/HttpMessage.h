@@ -11,7 +11,9 @@ struct Request {
     std::string method;
     std::string path;  // percent-decoded, without the query
     std::vector<std::pair<std::string, std::string>> params;   // the query, decoded ('+' is a space)
-    std::vector<std::pair<std::string, std::string>> headers;  // as sent; looked up without regard to case
+    // As sent, looked up without regard to case; they point into the front's parsed request,
+    // valid while the handler runs.
+    std::vector<std::pair<std::string_view, std::string_view>> headers;
     std::vector<std::string> matches;  // the route pattern's groups; [0] is the whole path
     std::string body;
     std::string remoteAddress;
