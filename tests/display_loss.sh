@@ -6,6 +6,7 @@ set -uo pipefail
 GAME=$1 SAVE=$2 WORK=$3
 command -v Xvfb >/dev/null || { echo "SKIP: Xvfb is not installed (scripts/deps installs it)"; exit 77; }
 rm -rf "$WORK"; mkdir -p "$WORK/data"
+export XDG_CONFIG_HOME="$WORK/config"  # whatever a windowed run writes for the user stays here
 pids=()
 cleanup() { for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null; done; }
 trap cleanup EXIT

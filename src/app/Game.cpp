@@ -175,9 +175,10 @@ int RunGame(App& app) {
     // Inside a batch Save() writes nothing: the last whole state is on disk already.
     app.onDisplayLost = [] { GlobalData::Prefs().Save(); };
 
-    // A player's window (not a script's run) may leave reminders for while it is closed.
+    // A player's window on the player's own save may leave reminders for while it is closed;
+    // runs on another folder (--data-dir: tests, benchmarks, QA) and scripts leave none behind.
 #if defined(__linux__) && !defined(__EMSCRIPTEN__)
-    if (!options.headless && Config::GetBool("reminders.whileClosed", true)) {
+    if (!options.headless && options.dataDir.empty() && Config::GetBool("reminders.whileClosed", true)) {
         std::error_code ec;
         const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
         if (!ec) ReminderTimer::Enable(self.string(), Paths::DataDir());

@@ -22,8 +22,7 @@ int main(int argc, char** argv) {
     }
     if (options.deliverReminders) {
         // Started by the reminder timer while the game is closed: no window, no game.
-        if (!options.dataDir.empty()) lx::Paths::SetDataDir(options.dataDir);
-        return lx::ReminderTimer::DeliverDueNow(lx::Paths::DataDir());
+        return lx::ReminderTimer::DeliverDueNow(options.dataDir.empty() ? lx::Paths::DataDir() : options.dataDir);
     }
     lx::App& app = lx::App::Instance();
     if (!app.Init(options, error)) {

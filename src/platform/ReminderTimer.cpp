@@ -180,6 +180,13 @@ void ReminderTimer::Sync(const std::vector<DateTime>& fireTimes) {
 
 int ReminderTimer::DeliverDueNow(const std::string& dataDir) {
     _waitForSystemctl = true;
+    std::error_code ec;
+    if (const auto self = fs::read_symlink("/proc/self/exe", ec); !ec) Enable(self.string(), dataDir);
+    if (!fs::is_directory(dataDir, ec)) {
+        // The save is gone (a folder deleted): nothing to remind of, ever; the timer goes too.
+        Sync({});
+        return 0;
+    }
     std::string why;
     if (!SaveFolderLock::Acquire(dataDir, why)) {
         LogInfo() << "reminders: the game is running and shows its own";

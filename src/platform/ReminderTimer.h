@@ -28,7 +28,8 @@ public:
     static std::string UnitName();  // "lexorra-reminders-<hash of the data folder>"
 
     // The timer's run: under the save-folder lock (a running game shows its own), delivers
-    // what is due, keeps the schedule and moves the timer on. The process's exit code.
+    // what is due, keeps the schedule and moves the timer (of this program) on; a data folder
+    // that is gone takes the timer with it. The process's exit code.
     static int DeliverDueNow(const std::string& dataDir);
 
     // systemctl's command lines (argv without the program); tests record them.

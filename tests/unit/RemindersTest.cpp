@@ -146,6 +146,15 @@ TEST_F(Reminders, TheTimersRunDeliversWhatIsDueUnlessTheGameRuns) {
     LocalNotifications::SetStoreFile(data + "/notifications.json");
     ASSERT_EQ(LocalNotifications::Scheduled().size(), 1u) << "the schedule on disk moved on";
     EXPECT_EQ(LocalNotifications::Scheduled()[0].text, "later");
+
+    // A save folder deleted since: the timer removes itself and creates nothing.
+    const std::string gone = dir / "gone";
+    ReminderTimer::Enable("/usr/games/lexorra", gone);
+    ReminderTimer::Sync({At("2026-12-26T18:55:00")});
+    ASSERT_TRUE(fs::exists(Unit(".timer")));
+    EXPECT_EQ(ReminderTimer::DeliverDueNow(gone), 0);
+    EXPECT_FALSE(fs::exists(Unit(".timer")));
+    EXPECT_FALSE(fs::exists(gone));
 }
 
 }  // namespace
