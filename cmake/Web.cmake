@@ -39,6 +39,7 @@ function(lexorra_web_page target)
   add_custom_target(${target}_emoji DEPENDS ${emoji_subset})
   configure_file(${CMAKE_SOURCE_DIR}/packaging/lexorra.svg ${CMAKE_BINARY_DIR}/favicon.svg COPYONLY)
   configure_file(${LEXORRA_WEB_DIR}/manifest.webmanifest ${CMAKE_BINARY_DIR}/manifest.webmanifest COPYONLY)
+  configure_file(${LEXORRA_WEB_DIR}/shell.js ${CMAKE_BINARY_DIR}/shell.js COPYONLY)
   # The installed app's icons, drawn from the project's own artwork.
   set(icons)
   foreach(icon "icon-192.png:192:lexorra" "icon-512.png:512:lexorra" "apple-touch-icon.png:180:lexorra-maskable"
@@ -55,7 +56,8 @@ function(lexorra_web_page target)
   endforeach()
   add_custom_target(${target}_icons DEPENDS ${icons})
   add_dependencies(${target} ${target}_emoji ${target}_icons)
-  # After each link: the service worker named after this build's content, and the .br/.gz files.
+  # After each link: the service worker named after this build's content, and the .br/.gz files
+  # (every file the worker keeps is a link dependency, so a change to any of them comes here).
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/scripts/web-finish ${CMAKE_BINARY_DIR} ${LEXORRA_WEB_DIR}/sw.js VERBATIM)
   target_link_options(${target} PRIVATE
@@ -75,5 +77,6 @@ function(lexorra_web_page target)
     "--preload-file=${fallback}@${fallback}")
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS
     ${LEXORRA_WEB_DIR}/shell.html ${LEXORRA_WEB_DIR}/pre.js ${LEXORRA_WEB_DIR}/offline.js
-    ${LEXORRA_WEB_DIR}/phone.js ${LEXORRA_WEB_DIR}/sw.js ${LEXORRA_WEB_DIR}/manifest.webmanifest ${emoji_subset} ${texts})
+    ${LEXORRA_WEB_DIR}/phone.js ${LEXORRA_WEB_DIR}/sw.js ${LEXORRA_WEB_DIR}/manifest.webmanifest ${LEXORRA_WEB_DIR}/shell.js
+    ${icons} ${emoji_subset} ${texts})
 endfunction()

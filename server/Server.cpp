@@ -7,6 +7,7 @@
 #include "front/HttpFront.h"
 #include "front/Routes.h"
 #include "metrics/Metrics.h"
+#include "web/WebRoot.h"
 
 #include <algorithm>
 #include <thread>
@@ -59,6 +60,12 @@ Server::Server(ServerOptions options) : _options(std::move(options)) {
     InstallRoutes(*_routes, *_api);
     InstallServiceRoutes(*_routes, *_api, *_services);
     AddSocketRoutes(*_routes, *_realtime);
+    if (!_options.webRoot.empty()) {
+        // Whatever no API route takes is one of the page's files, or a 404.
+        _web = std::make_unique<WebRoot>(_options.webRoot, _options.webCsp);
+        _routes->SetFallback(_web->Fallback(), {.onIoThread = true});
+        LogInfo("serving the browser build", {{"dir", _options.webRoot}});
+    }
     _front = std::make_unique<HttpFront>(_options.Limits(), _options.ioThreads, _options.threads);
     auto& metrics = Metrics::Global();
     metrics.AddGauge("lexorra_http_connections", "Open HTTP connections (sockets not counted).",

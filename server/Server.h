@@ -7,6 +7,7 @@ namespace lx::server {
 
 class Storage;
 class RealtimeServer;
+class WebRoot;
 class HttpFront;
 class Routes;
 struct ApiContext;
@@ -31,6 +32,7 @@ private:
     std::unique_ptr<ServiceContent> _services;
     std::unique_ptr<RealtimeServer> _realtime;
     // Declared after what their handlers use, so that they go first.
+    std::unique_ptr<WebRoot> _web;
     std::unique_ptr<Routes> _routes, _socketRoutes, _metricsRoutes;
     std::unique_ptr<HttpFront> _front;
     int _realtimePort = -1, _metricsPort = -1;

@@ -31,6 +31,8 @@ const char* ServerOptions::Usage() {
            "                      [--keep-alive-timeout SECONDS] [--name-blocklist FILE] [--max-score N]\n"
            "                      [--score-rise-per-minute N] [--score-rise-burst N]\n"
            "                      [--metrics-listen HOST:PORT] [--metrics-port-file FILE]\n"
+           "                      [--web-root DIR] [--web-csp POLICY]\n"
+           "  --web-root  serves the browser build's folder beside the API on the same origin\n"
            "  --ws-listen a listener of its own for the realtime socket (default: the socket is on --listen)\n"
            "  --database  a SQLite file path or postgresql://user@host:port/db (default: DIR/lexorra.db)\n"
            "  secrets: LEXORRA_SERVER_KEY and LEXORRA_SIGNING_KEY, or \"server_key\" / \"signing_key\" in the\n"
@@ -172,6 +174,8 @@ std::optional<std::string> ServerOptions::Parse(int argc, char** argv, ServerOpt
             if (!r) return a + " wants a non-negative number";
             o.scoreRisePerMinute = *r;
         }
+        else if (a == "--web-root") o.webRoot = v;
+        else if (a == "--web-csp") o.webCsp = v;
         else if (a == "--log-level") {
             if (!ServerLog::Parse(v)) return "--log-level wants debug, info, warn or error";
             o.logLevel = v;

@@ -37,6 +37,8 @@ struct ServerOptions {
     std::string logLevel = "info";
     std::string remoteConfigFile;  // empty: <data dir>/remote-config.json
     std::string promoDir;          // empty: <data dir>/promo
+    std::string webRoot;           // the browser build's folder, served beside the API; empty: none
+    std::string webCsp;            // the page's Content-Security-Policy; empty: WebRoot's default
     std::string geoipCountry = "/usr/share/GeoIP/GeoIP.dat";
     std::string geoipCity;         // a city database adds regions
     std::string trustProxy;        // address of a reverse proxy whose X-Forwarded-For is believed

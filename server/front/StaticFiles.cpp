@@ -31,6 +31,8 @@ std::string ContentTypeFor(const std::string& name) {
         {".mp4", "video/mp4"},                 {".webm", "video/webm"},      {".html", "text/html; charset=utf-8"},
         {".css", "text/css"},                  {".js", "text/javascript"},   {".wasm", "application/wasm"},
         {".svg", "image/svg+xml"},             {".ogg", "audio/ogg"},        {".wav", "audio/wav"},
+        {".data", "application/octet-stream"}, {".webmanifest", "application/manifest+json"},
+        {".ico", "image/x-icon"},              {".ttf", "font/ttf"},         {".woff2", "font/woff2"},
     };
     const auto dot = name.rfind('.');
     if (dot != std::string::npos) {

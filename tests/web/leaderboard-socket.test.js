@@ -1,11 +1,10 @@
-// The browser build against a live lexorra-server behind the page's origin (scripts/web-serve.py):
+// The browser build served by a live lexorra-server (--web-root), its API and socket on the page's origin:
 // a named player opens the leaderboard from home, the game signs in, its realtime socket opens
 // through the page's origin, and leaving the page closes it. Needs the desktop build's server
 // and save tool (build/), which CI's desktop step makes first; skipped without them.
 const { test } = require('node:test');
 const assert = require('node:assert');
 const fs = require('node:fs');
-const net = require('node:net');
 const os = require('node:os');
 const path = require('node:path');
 const { execFileSync, spawn } = require('node:child_process');
@@ -18,9 +17,6 @@ const serverBin = path.join(build, 'server/lexorra-server');
 const saveBin = path.join(build, 'lexorra-save');
 const chromiumPath = process.env.CHROMIUM || '/usr/lib/chromium/chromium';
 
-const freePort = () => new Promise((resolve) => {
-  const s = net.createServer().listen(0, '127.0.0.1', () => { const p = s.address().port; s.close(() => resolve(p)); });
-});
 async function waitFor(what, check, timeoutMs = 20000) {
   const end = Date.now() + timeoutMs;
   while (Date.now() < end) {
@@ -53,19 +49,18 @@ test('the browser game keeps its realtime socket through the page origin', { ski
   const portFile = path.join(work, 'port');
   const serverLog = path.join(work, 'server.log');
   const server = spawn(serverBin, ['--listen', '127.0.0.1:0', '--data-dir', path.join(work, 'srv'), '--port-file', portFile,
-    '--ws-port-file', portFile + '-ws'], { env: { ...process.env, LEXORRA_SERVER_KEY: key }, stdio: ['ignore', 'ignore', fs.openSync(serverLog, 'w')] });
+    '--web-root', root], { env: { ...process.env, LEXORRA_SERVER_KEY: key }, stdio: ['ignore', 'ignore', fs.openSync(serverLog, 'w')] });
   children.push(server);
   await waitFor('the server', () => fs.existsSync(portFile));
-  const [port, wsPort] = [fs.readFileSync(portFile, 'utf8'), fs.readFileSync(portFile + '-ws', 'utf8')].map((s) => parseInt(s, 10));
-  const pagePort = await freePort();
-  const pageServer = spawn('python3', [path.join(repo, 'scripts/web-serve.py'), root, String(pagePort), String(port), String(wsPort)], { stdio: 'ignore' });
-  children.push(pageServer);
-  await waitFor('the page server', () => new Promise((r) => net.connect(pagePort, '127.0.0.1').on('connect', function () { this.end(); r(true); }).on('error', () => r(false))));
+  const pagePort = parseInt(fs.readFileSync(portFile, 'utf8'), 10);
   const log = () => fs.readFileSync(serverLog, 'utf8');
 
   const browser = await chromium.launch({ executablePath: chromiumPath, args: ['--no-sandbox', '--disable-gpu', '--autoplay-policy=no-user-gesture-required'] });
   t.after(() => browser.close().catch(() => {}));
   const page = await (await browser.newContext({ viewport: { width: 540, height: 960 } })).newPage();
+  // The server's Content-Security-Policy is in force here: the game must need nothing it refuses.
+  const refused = [];
+  page.on('console', (m) => { if (/Content Security Policy/i.test(m.text())) refused.push(m.text()); });
   const started = () => page.evaluate(() => typeof Module !== 'undefined' && Module.calledRun === true);
   const state = () => page.evaluate(() => JSON.parse(Module.ccall('lexorra_web_state', 'string', [], [])));
   await page.goto(`http://127.0.0.1:${pagePort}/`);
@@ -107,6 +102,7 @@ test('the browser game keeps its realtime socket through the page origin', { ski
   assert.strictEqual(s.globals.Username, 'Webby');
   await waitFor('the socket on the server', () => log().includes('"socket connected"'));
 
+  assert.deepStrictEqual(refused, [], 'the page policy refused something the game needs');
   await browser.close();  // leaving the page closes the socket
   await waitFor('the socket closed', () => log().includes('"socket closed"'));
 });

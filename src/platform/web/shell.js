@@ -1,0 +1,15 @@
+// The page's side of the game, before the runtime loads: where it draws, where its output goes,
+// the loading bar. A file of its own, not inline, so the page's policy can refuse inline scripts.
+var statusBox = document.getElementById('status');
+var progress = document.getElementById('progress');
+var Module = {
+  canvas: document.getElementById('canvas'),
+  print: function (t) { console.log(t); },
+  printErr: function (t) { console.warn(t); },
+  setStatus: function (t) {
+    var m = /\((\d+(\.\d+)?)\/(\d+)\)/.exec(t || '');
+    if (m) progress.value = Number(m[1]) / Number(m[3]);
+  },
+  onRuntimeInitialized: function () { statusBox.remove(); },
+};
+window.addEventListener('error', function () { statusBox.textContent = 'Lexorra could not start in this browser.'; });
