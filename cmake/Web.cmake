@@ -9,6 +9,11 @@ set(_p "${LEXORRA_WEB_PREFIX}")
 # The game catches exceptions (JSON, parsing): emscripten turns catching off by default.
 add_compile_options(-sDISABLE_EXCEPTION_CATCHING=0)
 add_link_options(-sDISABLE_EXCEPTION_CATCHING=0)
+# Built for size by default: the module is half of a cold start's download (bench/web-start.js).
+set(LEXORRA_WEB_OPT "-Oz" CACHE STRING "Optimisation of the browser build's code, compile and link (emscripten runs wasm-opt at that level)")
+foreach(lang C CXX)
+  string(REGEX REPLACE "-O[0-3sz]" "${LEXORRA_WEB_OPT}" CMAKE_${lang}_FLAGS_RELEASE "${CMAKE_${lang}_FLAGS_RELEASE}")
+endforeach()
 # Its libc++ has only <experimental/coroutine> (see platform/Coroutine.h), which clang 14 flags.
 add_compile_options(-Wno-deprecated-experimental-coroutine)
 
