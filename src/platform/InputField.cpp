@@ -2,6 +2,9 @@
 #include "platform/Scene.h"
 
 #include <SDL.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 #include <cmath>
 
@@ -45,6 +48,16 @@ std::string StripControls(const std::string& s) {
     return out;
 }
 bool TextInputAvailable() { return SDL_WasInit(SDL_INIT_VIDEO) != 0; }
+
+// SDL's browser backend opens no keyboard of the phone's for text input: the page does
+// (platform/web/phone.js). A desktop has its own keyboard.
+void ShowPhoneKeyboard(bool on) {
+#ifdef __EMSCRIPTEN__
+    EM_ASM({ if (Module.lexorraTextField) Module.lexorraTextField($0); }, on ? 1 : 0);
+#else
+    (void)on;
+#endif
+}
 }  // namespace
 
 void InputField::Awake() {
@@ -122,6 +135,7 @@ void InputField::ActivateInputField() {
     _focusTime = Time::UnscaledTime();
     EventSystem::SetFocusedField(this);
     if (TextInputAvailable()) SDL_StartTextInput();
+    ShowPhoneKeyboard(true);
     Update();
     onSelect.Invoke(_text);
 }
@@ -131,6 +145,7 @@ void InputField::DeactivateInputField() {
     _focused = false;
     if (EventSystem::FocusedField() == this) EventSystem::SetFocusedField(nullptr);
     if (TextInputAvailable()) SDL_StopTextInput();
+    ShowPhoneKeyboard(false);
     if (_caret) _caret->SetActive(false);
     onEndEdit.Invoke(_text);
 }

@@ -1,6 +1,7 @@
 // The browser build served by a live lexorra-server (--web-root), its API and socket on the page's origin:
-// a named player opens the leaderboard from home, the game signs in, its realtime socket opens
-// through the page's origin, and leaving the page closes it. Needs the desktop build's server
+// a player opens the leaderboard from home, types a name with the phone's keyboard (the page's
+// text input, as an input method fills it), the game signs in, its realtime socket opens through
+// the page's origin, and leaving the page closes it. Needs the desktop build's server
 // and save tool (build/), which CI's desktop step makes first; skipped without them.
 const { test } = require('node:test');
 const assert = require('node:assert');
@@ -32,15 +33,14 @@ test('the browser game keeps its realtime socket through the page origin', { ski
   const children = [];
   t.after(() => { for (const c of children) c.kill('SIGTERM'); fs.rmSync(work, { recursive: true, force: true }); });
 
-  // A named player past the leaderboard's unlock level, with today's daily challenge done.
+  // A player past the leaderboard's unlock level, with today's daily challenge done.
   const saveDir = path.join(work, 'save');
   const today = new Date().toISOString().slice(0, 10);
   for (const args of [['tutorials_completed', '1', '--int'], ['main_menu_tutorial_completed', '1', '--int'],
     ['player_session_count', '4', '--int'], ['check_unlock_all_challenges', '1', '--int'],
     ['levels_grand_total', '14', '--int'], ['Player_Current_Level_New', '15', '--protected', '--int'],
-    ['Player_Level_New', '15', '--protected', '--int'], ['leaderboard_tutorial_completed', '1', '--int'],
-    ['daily_challenge_level_completed_1', '1', '--int'], ['DC_LastChallengeDay', `${today}T00:00:00`],
-    ['username', 'Webby']]) {
+    ['Player_Level_New', '15', '--protected', '--int'],
+    ['daily_challenge_level_completed_1', '1', '--int'], ['DC_LastChallengeDay', `${today}T00:00:00`]]) {
     execFileSync(saveBin, ['--data-dir', saveDir, 'set', ...args]);
   }
   const save = fs.readFileSync(path.join(saveDir, 'preferences.json'));
@@ -91,15 +91,34 @@ test('the browser game keeps its realtime socket through the page origin', { ski
   }
   assert.ok(home, 'the prepared save never reached the game');
 
-  const at = await page.evaluate(() => {
-    const r = JSON.parse(Module.ccall('lexorra_web_node', 'string', ['string'], ['LeaderboardButton']));
+  const centre = (name) => page.evaluate((n) => {
+    const r = JSON.parse(Module.ccall('lexorra_web_node', 'string', ['string'], [n]));
     const box = Module.canvas.getBoundingClientRect();
     return r && { x: box.left + r.x, y: box.top + r.y };
-  });
+  }, name);
+  const at = await centre('LeaderboardButton');
   assert.ok(at, 'no leaderboard button on the home screen');
+  assert.strictEqual(await page.evaluate(() => document.activeElement.tagName), 'BODY', 'a text input is focused outside a text field');
   await page.mouse.click(at.x, at.y);
+  await waitFor('the name field', async () => (await state()).screen === 'LeaderboardMenu' && centre('_InputField'));
+  await page.waitForTimeout(1500);
+  // An avatar first: the name field waits for one.
+  for (const name of ['ChangeAvatarButton', 'AvatarImage_3', 'SaveCurrentAvatarButton']) {
+    const p = await waitFor(name, () => centre(name));
+    await page.mouse.click(p.x, p.y);
+    await page.waitForTimeout(1200);
+  }
+  const field = await centre('_InputField');
+  await page.mouse.click(field.x, field.y);
+  await waitFor('the phone keyboard', () => page.evaluate(() => document.activeElement.id === 'text-field'));
+  await page.keyboard.insertText('Webby');
+  await waitFor('the name in the field', async () => Object.values((await state()).texts).includes('Webby'));
+  const confirm = await centre('UsernameConfirmButton');
+  assert.ok(confirm, 'no confirm button');
+  await page.mouse.click(confirm.x, confirm.y);
   const s = await waitFor('the signed-in board', async () => { const s = await state(); return s.screen === 'LeaderboardMenu' && s.globals.BackendInitialized === true && s; });
   assert.strictEqual(s.globals.Username, 'Webby');
+  assert.notStrictEqual(await page.evaluate(() => document.activeElement.id), 'text-field', 'the phone keyboard stayed open');
   await waitFor('the socket on the server', () => log().includes('"socket connected"'));
 
   assert.deepStrictEqual(refused, [], 'the page policy refused something the game needs');

@@ -1,5 +1,6 @@
 // How the page behaves on a phone: the system back gesture is the game's back key, a hidden page
-// is silent, sound starts on the first touch, and touches never zoom or select.
+// is silent, sound starts on the first touch, touches never zoom or select, and the phone's
+// keyboard opens only for the game's text fields.
 (function () {
   // Back: one history entry of our own sits above the page; going back from it is the Escape key
   // (the game decides: its home screen asks before quitting), and the entry is put back. It is
@@ -71,4 +72,37 @@
     document.addEventListener(type, function (e) { e.preventDefault(); });
   });
   document.addEventListener('touchmove', function (e) { if (e.touches.length > 1) e.preventDefault(); }, { passive: false });
+
+  // The phone's own keyboard, only for the game's text fields (the leaderboard's name): the
+  // board has keys of its own, and nothing else on the page is editable, so the phone keeps its
+  // keyboard shut everywhere else. A field the game focuses focuses this input; what the phone
+  // types in it goes to the game as the keypresses SDL reads, and the input stays empty.
+  var field = null;
+  function textField() {
+    if (field) return field;
+    field = document.createElement('input');
+    field.id = 'text-field';
+    field.type = 'text';
+    field.autocomplete = 'off';
+    field.setAttribute('autocapitalize', 'off');
+    field.setAttribute('autocorrect', 'off');
+    field.spellcheck = false;
+    field.setAttribute('enterkeyhint', 'done');
+    field.setAttribute('aria-label', 'Name');
+    field.addEventListener('keypress', function (e) { e.stopPropagation(); });  // the input event brings it
+    field.addEventListener('input', function () {
+      var text = field.value;
+      field.value = '';
+      for (var i = 0; i < text.length; ++i) {
+        var code = text.charCodeAt(i);
+        window.dispatchEvent(new KeyboardEvent('keypress', { key: text[i], charCode: code, keyCode: code, which: code }));
+      }
+    });
+    document.body.appendChild(field);
+    return field;
+  }
+  Module['lexorraTextField'] = function (on) {
+    if (on) textField().focus({ preventScroll: true });
+    else if (field) field.blur();
+  };
 })();
