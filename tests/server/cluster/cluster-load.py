@@ -1,8 +1,7 @@
 #!/usr/bin/env python3
 """The cluster test's players, run in the proxy's namespace against HAProxy: writers posting signed
-score writes (each a new best), readers of the board, and one realtime socket that reconnects
-whenever it drops, as the game does. Prints "ready" once all are under way, runs for SECONDS and
-writes every request's outcome to OUT.
+score writes (each a new best) and readers of the board. Prints "ready" once all are under way,
+runs for SECONDS and writes every request's outcome to OUT.
 
   cluster-load.py BASE_URL SERVER_KEY OUT SECONDS
 """
@@ -12,7 +11,7 @@ BASE, KEY, OUT, SECONDS = sys.argv[1], sys.argv[2], sys.argv[3], float(sys.argv[
 HOST = urllib.parse.urlsplit(BASE)
 WRITERS, READERS, TIMEOUT = 6, 2, 5.0
 lock = threading.Lock()
-requests, socket_events, acked_best = [], [], {}
+requests, acked_best = [], {}
 
 
 def call(conn, method, path, body, auth):
@@ -83,88 +82,20 @@ def reader(token, deadline):
         timed(box, "GET", "/v1/leaderboard/global?limit=20", None, "Bearer " + token)
 
 
-def ws_open(token):
-    s = socket.create_connection((HOST.hostname, HOST.port), timeout=TIMEOUT)
-    key = base64.b64encode(os.urandom(16)).decode()
-    s.sendall((f"GET /v1/ws?token={token} HTTP/1.1\r\nHost: {HOST.hostname}\r\nUpgrade: websocket\r\n"
-               f"Connection: Upgrade\r\nSec-WebSocket-Key: {key}\r\nSec-WebSocket-Version: 13\r\n\r\n").encode())
-    head = b""
-    while b"\r\n\r\n" not in head:
-        chunk = s.recv(1024)
-        if not chunk:
-            raise OSError("closed during the upgrade")
-        head += chunk
-    if not head.startswith(b"HTTP/1.1 101"):
-        raise OSError(head.split(b"\r\n")[0].decode())
-    return s
-
-
-def ws_frames(s):
-    """Reads frames, answering pings, until the socket drops."""
-    def exact(n):
-        data = b""
-        while len(data) < n:
-            chunk = s.recv(n - len(data))
-            if not chunk:
-                raise OSError("closed")
-            data += chunk
-        return data
-    while True:
-        b0, b1 = exact(2)
-        n = b1 & 0x7F
-        if n == 126:
-            n = int.from_bytes(exact(2), "big")
-        elif n == 127:
-            n = int.from_bytes(exact(8), "big")
-        payload = exact(n)
-        opcode = b0 & 0x0F
-        if opcode == 8:
-            raise OSError("closed by the server")
-        if opcode == 9:  # a ping: a masked pong with the same payload
-            mask = os.urandom(4)
-            s.sendall(bytes([0x8A, 0x80 | len(payload)]) + mask + bytes(c ^ mask[i % 4] for i, c in enumerate(payload)))
-
-
-def socket_player(token, deadline, ready):
-    s = ws_open(token)
-    s.settimeout(0.5)
-    ready.set()
-    while time.time() < deadline:
-        try:
-            ws_frames(s)
-        except socket.timeout:
-            continue
-        except OSError:
-            dropped = time.time()
-            reconnected = None
-            while time.time() < deadline and reconnected is None:
-                try:
-                    s = ws_open(token)
-                    s.settimeout(0.5)
-                    reconnected = time.time()
-                except OSError:
-                    time.sleep(0.1)
-            with lock:
-                socket_events.append({"dropped": dropped, "reconnected": reconnected})
-
-
 def main():
     players = [sign_in(f"cluster-writer-{i}-{os.getpid()}") for i in range(WRITERS)]
-    token, _ = sign_in(f"cluster-socket-{os.getpid()}")
+    token, _ = sign_in(f"cluster-reader-{os.getpid()}")
     deadline = time.time() + SECONDS
-    ready = threading.Event()
-    threads = [threading.Thread(target=socket_player, args=(token, deadline, ready))]
-    threads += [threading.Thread(target=writer, args=(t, o, deadline)) for t, o in players]
+    threads = [threading.Thread(target=writer, args=(t, o, deadline)) for t, o in players]
     threads += [threading.Thread(target=reader, args=(token, deadline)) for _ in range(READERS)]
     for t in threads:
         t.start()
-    ready.wait(10)
     print("ready", flush=True)
     for t in threads:
         t.join()
     writes = sum(1 for r in requests if r["path"].startswith("/v1/leaderboard/global") and r["status"] == 200
                  and "limit" not in r["path"])
-    json.dump({"requests": requests, "socket": socket_events, "acked_best": acked_best, "writes_acked": writes,
+    json.dump({"requests": requests, "acked_best": acked_best, "writes_acked": writes,
                "token": token}, open(OUT, "w"))
 
 

@@ -5,14 +5,17 @@ nftables (then let back). It shows that no acknowledged score write is lost, tha
 answered or refused within 5 s, that the surviving nodes give identical ranks, and that a socket
 that was on the killed node reconnects through HAProxy to a live one.
 
-  cluster-test.py SERVER_BIN HAPROXY_CFG WORK
+  cluster-test.py SERVER_BIN HAPROXY_CFG WORK GAME_BIN SAVE_BIN
+
+The socket is the real game's (headless harness, run windowed so that its waits are real time):
+it signs in through HAProxy and keeps its socket open; the node it is on is the one killed.
 
 Exits 77 (skipped, with the reason on one line) where namespaces cannot be made or a tool is
 missing. Every process and namespace it made is gone when it ends.
 """
-import json, os, re, shutil, signal, socket, subprocess, sys, threading, time
+import datetime, json, os, shutil, signal, socket, subprocess, sys, threading, time
 
-SERVER, CFG, WORK = sys.argv[1], sys.argv[2], sys.argv[3]
+SERVER, CFG, WORK, GAME, SAVE = sys.argv[1:6]
 TAG = f"lx{os.getpid() % 100000}"
 NET = "10.213.77"  # a network that only exists inside this test's namespaces
 HOSTS = {"pg": 2, "n1": 11, "n2": 12, "n3": 13, "px": 5}
@@ -163,6 +166,32 @@ def start_haproxy():
     procs.append(p)
 
 
+def start_game():
+    d = f"{WORK}/game"
+    os.makedirs(f"{d}/data")
+    for args in (["tutorials_completed", "1", "--int"], ["player_total_number_of_stars", "12", "--int"]):
+        run(SAVE, "--data-dir", f"{d}/data", "set", *args)
+    json.dump({"backend": {"scheme": "http", "host": "127.0.0.1", "port": 8080, "socketPort": 8080, "serverKey": KEY}},
+              open(f"{d}/data/config.json", "w"))
+    env = dict(os.environ, SDL_VIDEODRIVER="offscreen", SDL_AUDIODRIVER="dummy")
+    script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "game-socket.txt")
+    p = subprocess.Popen(in_ns("px", GAME, "--verbose", "--data-dir", f"{d}/data", "--script", script,
+                               "--now", "2026-12-23T10:00:00"),
+                         env=env, cwd=d, stdin=subprocess.DEVNULL, stdout=open(f"{d}/log", "w"), stderr=subprocess.STDOUT)
+    procs.append(p)
+
+
+def sockets_opened():
+    """(node, user, time) of every socket the nodes logged as connected, in order."""
+    out = []
+    for h in ("n1", "n2", "n3"):
+        for line in open(f"{WORK}/{h}/log"):
+            if '"socket connected"' in line:
+                e = json.loads(line)
+                out.append((h, e.get("user"), e["ts"]))
+    return sorted(out, key=lambda x: x[2])
+
+
 def haproxy_states():
     """Each node's state (UP, DOWN, …) as HAProxy sees it."""
     try:
@@ -212,6 +241,10 @@ def main():
     start_haproxy()
     wait_for("HAProxy to see three nodes up", lambda: list(haproxy_states().values()).count("UP") == 3, 20)
     print(f"cluster: up in {time.time() - t0:.1f} s")
+    start_game()
+    wait_for("the game's socket on a node", lambda: sockets_opened(), 30)
+    (victim, game_user, _), = sockets_opened()
+    print(f"cluster: the game signed in through HAProxy; its socket is on {victim}")
 
     load = subprocess.Popen(in_ns("px", sys.executable, os.path.join(os.path.dirname(__file__), "cluster-load.py"),
                                   "http://127.0.0.1:8080", KEY, f"{WORK}/load.json", "17"),
@@ -220,13 +253,6 @@ def main():
     assert load.stdout.readline().strip() == "ready"  # signed in, socket open, load running
     load_started = time.time()
 
-    # The node holding the socket is the one to kill.
-    def socket_node():
-        for h in nodes:
-            if '"socket connected"' in open(f"{WORK}/{h}/log").read():
-                return h
-    wait_for("the socket on a node", lambda: socket_node() is not None, 10)
-    victim = socket_node()
     cut = [h for h in ("n1", "n2", "n3") if h != victim][0]
     time.sleep(max(0, load_started + 3 - time.time()))
     killed_at = time.time()
@@ -271,7 +297,8 @@ def main():
         hung = sum(1 for r in rs if r["kind"] == "hung")
         return answered, fast, hung
     hung_all = [r for r in result["requests"] if r["kind"] == "hung" or r["seconds"] > 5]
-    reconnects = [r for r in result["socket"] if r["reconnected"] is not None and r["dropped"] >= killed_at - 0.1]
+    game_back = [datetime.datetime.fromisoformat(ts).timestamp() for h, user, ts in sockets_opened()
+                 if user == game_user and h != victim]
     print(f"cluster: {len(result['requests'])} requests, {result['writes_acked']} writes acknowledged by "
           f"{len(result['acked_best'])} players")
     print("cluster: around the kill of %s (-0.5 s to +3 s): %d answered, %d refused fast, %d hung" % ((victim,) + tally(window)))
@@ -280,10 +307,9 @@ def main():
     slowest = max((r["seconds"] for r in result["requests"]), default=0)
     print(f"cluster: HAProxy marked the killed node down after {routed_around:.2f} s, the cut-off one after "
           f"{cut_down:.2f} s, and up again {back_up:.2f} s after the cut was lifted; slowest request {slowest:.2f} s")
-    if reconnects:
-        r = reconnects[0]
-        print(f"cluster: the socket on {victim} dropped {r['dropped'] - killed_at:.2f} s after the kill and was open "
-              f"again on a live node {r['reconnected'] - r['dropped']:.2f} s later")
+    if game_back:
+        print(f"cluster: the game's socket on {victim} was open again through HAProxy on a live node "
+              f"{game_back[0] - killed_at:.2f} s after the kill")
     print(f"cluster: acknowledged writes lost: {len(lost)}")
     faults = []
     if lost:
@@ -292,8 +318,8 @@ def main():
         faults.append(f"{len(hung_all)} requests took more than 5 s")
     if len(set(json.dumps(v) for v in ranks.values())) != 1 or len(set(json.dumps(v) for v in own.values())) != 1:
         faults.append(f"the surviving nodes disagree on ranks: {ranks}")
-    if not reconnects:
-        faults.append("the socket did not reconnect after its node was killed")
+    if not game_back:
+        faults.append("the game's socket did not reconnect after its node was killed")
     if result["writes_acked"] == 0:
         faults.append("no write was acknowledged")
     if faults:
