@@ -17,9 +17,19 @@ start)
   d=$(mktemp -d /tmp/lexorra-pg.XXXXXX)
   [ "$(id -u)" = 0 ] && chown postgres "$d"
   echo "$d" > "$state/dir"
-  port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
   as_pg "$bin/initdb -D $d/data -A trust -U lexorra >$d/initdb.log 2>&1"
-  as_pg "$bin/pg_ctl -D $d/data -o '-p $port -k $d -c listen_addresses=127.0.0.1 -c fsync=off -c max_connections=200' -l $d/log -w start >/dev/null"
+  # The free port is only free when asked: on a busy machine another process may take it before
+  # the cluster binds it, so a failed start tries again on a new one (and shows why it failed).
+  started=""
+  for attempt in 1 2 3; do
+    port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+    if as_pg "$bin/pg_ctl -D $d/data -o '-p $port -k $d -c listen_addresses=127.0.0.1 -c fsync=off -c max_connections=200' -l $d/log -w start >/dev/null"; then
+      started=1; break
+    fi
+    echo "pg-cluster: start $attempt on port $port failed:" >&2
+    tail -n 5 "$d/log" >&2 || true
+  done
+  [ -n "$started" ] || exit 1
   "$bin/psql" -q -h 127.0.0.1 -p "$port" -U lexorra postgres -c 'create database lexorra_test' >/dev/null
   echo "postgresql://lexorra@127.0.0.1:$port/lexorra_test" > "$state/url"
   echo "pg-cluster: $(cat "$state/url")"
