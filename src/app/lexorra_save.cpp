@@ -11,6 +11,7 @@
 #include "platform/FilePreferenceStore.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
+#include "platform/SaveFolderLock.h"
 #include "state/GlobalData.h"
 #include "state/PreferenceStoreExtensions.h"
 #include "state/SafeInt.h"
@@ -140,6 +141,11 @@ int main(int argc, char** argv) {
     else {
         if (dataDir) Paths::SetDataDir(*dataDir);
         file = Paths::InData(FilePreferenceStore::DefaultFileName);
+        // A running game keeps its own copy and would write over the change at its next save.
+        if (std::string why; !SaveFolderLock::Acquire(Paths::DataDir(), why)) {
+            std::cerr << "lexorra-save: " << why << "; close it first\n";
+            return 1;
+        }
     }
     FilePreferenceStore store(file, reads ? FilePreferenceStore::Mode::ReadOnly : FilePreferenceStore::Mode::Normal);
 

@@ -1,5 +1,8 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -8,6 +11,7 @@
 
 #include "StateTestSupport.h"
 #include "platform/FilePreferenceStore.h"
+#include "platform/SaveFolderLock.h"
 #include "state/PreferenceStoreExtensions.h"
 
 using namespace lx;
@@ -109,6 +113,21 @@ TEST_F(SaveTool, RejectsBadRequestsWithoutTouchingTheSave) {
     EXPECT_EQ(ToolJson(dir, "dump")["plain"], (json{{"sounds", 0}}));
     EXPECT_EQ(Tool(dir, "set note hello --protected").rc, 0);
     EXPECT_EQ(ToolJson(dir, "get note"), "hello") << "a protected text reads back as text";
+}
+
+// While a game holds the folder, changes would be written over by its next save: refused.
+TEST_F(SaveTool, ChangesWaitUntilTheGameIsClosed) {
+    EXPECT_EQ(Tool(dir, "set sounds 0 --int").rc, 0);
+    int game = ::open((dir / SaveFolderLock::FileName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_EQ(::flock(game, LOCK_EX | LOCK_NB), 0);
+    for (const char* change : {"set sounds 1 --int", "delete sounds"}) {
+        auto r = Tool(dir, change, true);
+        EXPECT_EQ(r.rc, 1) << change;
+        EXPECT_NE(r.out.find("already running"), std::string::npos) << r.out;
+    }
+    EXPECT_EQ(ToolJson(dir, "get sounds"), 0) << "reading is fine while the game runs";
+    ::close(game);
+    EXPECT_EQ(Tool(dir, "set sounds 1 --int").rc, 0);
 }
 
 // A protected key's name set without --protected would add a plain twin the game never reads.
