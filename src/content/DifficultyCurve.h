@@ -27,7 +27,7 @@ public:
     static const char* KindTag(ClueKind kind);
     static constexpr ClueKind kAllKinds[] = {ClueKind::Literal,    ClueKind::Position,    ClueKind::Synonym,
                                              ClueKind::SoundAlike, ClueKind::Association, ClueKind::TwoStep};
-    // The expected difficulty, 1 (a glance) to about 4: a base per kind, plus a little per extra
+    // The expected difficulty on a blind solver's scale, 1 (a glance) to 5 (stuck): a base per kind, plus a little per extra
     // word, since a longer phrase has to be recalled whole rather than read off the picture.
     static double Estimate(ClueKind kind, const std::string& answer);
     // "Data/Animal" -> "Data/ClueKinds/Animal".

@@ -131,10 +131,10 @@ TEST_F(ValidatorFixture, APictureShownForTwoDifferentAnswersIsAProblem) {
 
 TEST(DifficultyCurve, EstimatesRangesAndDips) {
     using C = DifficultyCurve;
-    EXPECT_DOUBLE_EQ(C::Estimate(ClueKind::Literal, "RAINBOW"), 1.0);
-    EXPECT_DOUBLE_EQ(C::Estimate(ClueKind::TwoStep, "TONGA"), 3.5);
-    EXPECT_DOUBLE_EQ(C::Estimate(ClueKind::Synonym, "SECOND HAND"), 2.1);
-    EXPECT_DOUBLE_EQ(C::Estimate(ClueKind::Literal, "A PENNY FOR YOUR THOUGHTS"), 1.3) << "the word bonus is capped";
+    EXPECT_DOUBLE_EQ(C::Estimate(ClueKind::Literal, "RAINBOW"), 1.5);
+    EXPECT_DOUBLE_EQ(C::Estimate(ClueKind::TwoStep, "TONGA"), 3.1);
+    EXPECT_DOUBLE_EQ(C::Estimate(ClueKind::Synonym, "SECOND HAND"), 2.0);
+    EXPECT_DOUBLE_EQ(C::Estimate(ClueKind::Literal, "A PENNY FOR YOUR THOUGHTS"), 1.8) << "the word bonus is capped";
     for (ClueKind k : C::kAllKinds) EXPECT_EQ(C::ParseKind(C::KindTag(k)), k);
     EXPECT_FALSE(C::ParseKind("Literal").has_value());
     EXPECT_EQ(C::SidecarPath("Data/Animal"), "Data/ClueKinds/Animal");
@@ -187,10 +187,10 @@ TEST_F(ValidatorFixture, CurveDipsAndHardTablesBelowMainAreProblems) {
         std::string answer = "WORD" + std::string(1, char('A' + k / 26)) + std::string(1, char('A' + k % 26));
         if (k == 1) answer = "RAINBOW";
         main += "LX," + std::to_string(k) + "," + std::to_string(k) + "," + answer + ",Hint,End, \n";
-        mainKinds += std::to_string(k) + "," + answer + "," + (k <= 30 && k > 10 ? "synonym" : "literal") + "\n";
+        mainKinds += std::to_string(k) + "," + answer + "," + (k <= 30 && k > 10 ? "sound" : "literal") + "\n";
     }
     for (int k = 1; k <= 2; ++k) {
-        std::string answer = k == 1 ? "HARD A" : "HARD";  // 1.1 and 1.0: above 31-60, short of the lead
+        std::string answer = k == 1 ? "HARD A" : "HARD";  // 1.6 and 1.5: not below 31-60, short of the lead
         hard += std::to_string(k) + "," + answer + ",Hint,End\n";
         hardKinds += std::to_string(k) + "," + answer + ",literal\n";
     }
@@ -203,11 +203,11 @@ TEST_F(ValidatorFixture, CurveDipsAndHardTablesBelowMainAreProblems) {
     v.Validate({"Data/H", ContentValidator::Kind::FourColumn, 1, 2, "", true});
     v.CheckCurveOrder("Data/M");
     EXPECT_EQ(v.Problems(), (std::vector<std::string>{
-                                "Data/M: difficulty dips: levels 31-60 (mean 1.00) are easier than levels 1-30 (mean 1.67)",
-                                "Data/H: mean difficulty 1.05 does not lead Data/M levels 31-60 (1.00) by 0.50"}));
+                                "Data/M: difficulty dips: levels 31-60 (mean 1.50) are easier than levels 1-30 (mean 1.90)",
+                                "Data/H: mean difficulty 1.55 does not lead Data/M levels 31-60 (1.50) by 0.50"}));
     std::string report = v.CurveReport();
-    EXPECT_NE(report.find("Data/M: 60 levels, mean 1.33 | literal 40 synonym 20"), std::string::npos) << report;
-    EXPECT_NE(report.find("1-30: 1.67 31-60: 1.00"), std::string::npos) << report;
+    EXPECT_NE(report.find("Data/M: 60 levels, mean 1.70 | literal 40 sound 20"), std::string::npos) << report;
+    EXPECT_NE(report.find("1-30: 1.90 31-60: 1.50"), std::string::npos) << report;
 }
 
 TEST_F(ValidatorFixture, NoLaterMainLevelIsGentlerThanTheFirstTen) {
@@ -224,5 +224,5 @@ TEST_F(ValidatorFixture, NoLaterMainLevelIsGentlerThanTheFirstTen) {
     WriteKinds("M", kinds);
     auto problems = Check({"Data/M", ContentValidator::Kind::Main, 1, 12, ""});
     EXPECT_EQ(problems, (std::vector<std::string>{
-                            "Data/M line 13: level 12 (1.00) is gentler than level 3 of the first ten (2.10)"}));
+                            "Data/M line 13: level 12 (1.50) is gentler than level 3 of the first ten (2.00)"}));
 }
