@@ -9,7 +9,9 @@ import base64, http.client, json, os, socket, sys, threading, time, urllib.parse
 
 BASE, KEY, OUT, SECONDS = sys.argv[1], sys.argv[2], sys.argv[3], float(sys.argv[4])
 HOST = urllib.parse.urlsplit(BASE)
-WRITERS, READERS, TIMEOUT = 6, 2, 5.0
+# A pause after each answer keeps the load to a few thousand requests a second: enough to meet the
+# kill and the cut at every moment, and light on a small or shared machine.
+WRITERS, READERS, TIMEOUT, PAUSE = 6, 2, 5.0, 0.004
 lock = threading.Lock()
 requests, acked_best = [], {}
 
@@ -72,6 +74,7 @@ def writer(token, owner, deadline):
         if status == 200:
             with lock:
                 acked_best[owner] = max(acked_best.get(owner, 0), score)
+            time.sleep(PAUSE)
         else:
             time.sleep(0.05)  # the game waits before it tries again
 
@@ -80,6 +83,7 @@ def reader(token, deadline):
     box = [None]
     while time.time() < deadline:
         timed(box, "GET", "/v1/leaderboard/global?limit=20", None, "Bearer " + token)
+        time.sleep(PAUSE)
 
 
 def main():
