@@ -41,11 +41,14 @@ struct Lane {
 std::mutex g_mutex;
 Lane g_lanes[2] = {{{}, {}, {}, 2}, {{}, {}, {}, 1}};  // by HttpRequest::Lane
 bool g_stop = false;
+// Read by transfers in flight: a game that is closing does not wait for a stalled download.
+std::atomic<bool> g_closing{false};
 
 void StopWorkers() {
     {
         std::lock_guard<std::mutex> lock(g_mutex);
         g_stop = true;
+        g_closing = true;
     }
     for (Lane& lane : g_lanes) {
         lane.cv.notify_all();
@@ -114,6 +117,8 @@ size_t WriteBody(char* data, size_t size, size_t n, void* user) {
     sink->body->append(data, bytes);
     return bytes;
 }
+int AbortWhenClosing(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) { return g_closing ? 1 : 0; }
+
 size_t WriteHeader(char* data, size_t size, size_t n, void* user) {
     std::string line(data, size * n);
     auto colon = line.find(':');
@@ -144,7 +149,9 @@ void WorkerLoop(Lane* lane) {
             job = std::move(lane->jobs.front());
             lane->jobs.pop_front();
         }
-        HttpResponse response = Http::SendBlocking(job.request);
+        HttpResponse response;
+        if (g_closing) response.error = "not sent: the game is closing";
+        else response = Http::SendBlocking(job.request);
         if (job.request.parseJson && response.error.empty())
             response.json = std::make_shared<const nlohmann::json>(nlohmann::json::parse(response.body, nullptr, false));
         auto done = std::move(job.done);
@@ -159,6 +166,7 @@ void WorkerLoop(Lane* lane) {
 void EnsureWorkers(Lane& lane) {
     if (!lane.threads.empty()) return;
     g_stop = false;
+    g_closing = false;
     for (size_t i = 0; i < lane.workers; ++i) lane.threads.emplace_back(WorkerLoop, &lane);
 }
 
@@ -180,6 +188,8 @@ HttpResponse Http::SendBlocking(const HttpRequest& req) {
     c.setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
     c.setopt(curl, CURLOPT_MAXREDIRS, 5L);
     c.setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    c.setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    c.setopt(curl, CURLOPT_XFERINFOFUNCTION, AbortWhenClosing);
     c.setopt(curl, CURLOPT_HEADERFUNCTION, WriteHeader);
     c.setopt(curl, CURLOPT_HEADERDATA, &res.headers);
     if (req.method == "GET") {

@@ -48,7 +48,8 @@ public:
     // Blocking variant for tools and tests (never on the game's main thread).
     static HttpResponse SendBlocking(const HttpRequest& request);
     static size_t InFlight();
-    static void Shutdown();  // stops the workers; pending requests complete with an error
+    // Stops the workers: transfers in flight are aborted, queued requests complete with an error.
+    static void Shutdown();
 };
 
 }  // namespace lx

@@ -138,6 +138,27 @@ TEST_F(HostileServer, AnEndlessReplyIsAbortedAtItsCap) {
     EXPECT_LT(sent.load(), (size_t(1) << 20) + slack) << "the reply went on arriving past 1 MiB";
 }
 
+// Closing the game aborts a stalled download instead of waiting out its timeout.
+TEST_F(HostileServer, ClosingDoesNotWaitForAStalledDownload) {
+    std::atomic<bool> asked{false};
+    srv.server.Get("/stalled.gif", [&](const httplib::Request&, httplib::Response& res) {
+        asked = true;
+        Stall(20);
+        res.set_content("GIF89a", "image/gif");
+    });
+    srv.Start();
+    std::optional<HttpResponse> reply;
+    Http::Get(srv.Url("/stalled.gif"), [&](const HttpResponse& r) { reply = r; }, 30);
+    RunUntil([&] { return asked.load(); });
+    ASSERT_TRUE(asked);
+    const auto start = Clock::now();
+    Http::Shutdown();
+    EXPECT_LT(SecondsSince(start), 2.0) << "the close waited for the download";
+    RunUntil([&] { return reply.has_value(); }, 1);
+    ASSERT_TRUE(reply);
+    EXPECT_FALSE(reply->Ok());
+}
+
 // The leaderboard's replies: a huge one is refused without freezing a frame, more rows than
 // asked are cut, records without numeric rank and score are left out.
 TEST_F(HostileServer, LeaderboardRepliesAreCappedCountedAndChecked) {
