@@ -9,8 +9,10 @@ set(_p "${LEXORRA_WEB_PREFIX}")
 # The game catches exceptions (JSON, parsing): emscripten turns catching off by default.
 add_compile_options(-sDISABLE_EXCEPTION_CATCHING=0)
 add_link_options(-sDISABLE_EXCEPTION_CATCHING=0)
-# Built for size by default: the module is half of a cold start's download (bench/web-start.js).
-set(LEXORRA_WEB_OPT "-Oz" CACHE STRING "Optimisation of the browser build's code, compile and link (emscripten runs wasm-opt at that level)")
+# Optimised for speed: -Oz cut the module by 7 % as brotli (1.17 to 1.08 MiB) but made a start
+# under a phone's 4x slower CPU 1-2 s slower and Lighthouse's blocking time 3x longer
+# (bench/web-start.js, bench/web-lighthouse).
+set(LEXORRA_WEB_OPT "-O3" CACHE STRING "Optimisation of the browser build's code, compile and link (emscripten runs wasm-opt at that level)")
 foreach(lang C CXX)
   string(REGEX REPLACE "-O[0-3sz]" "${LEXORRA_WEB_OPT}" CMAKE_${lang}_FLAGS_RELEASE "${CMAKE_${lang}_FLAGS_RELEASE}")
 endforeach()

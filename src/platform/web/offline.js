@@ -1,6 +1,8 @@
-// The offline copy (sw.js): registered on every start. A version that a previous run installed
-// is waiting; it is taken now, while the game has not started, and the page starts over on it,
-// so a player is never switched to new files mid-level.
+// The offline copy (sw.js). A version that a previous run installed is waiting; it is taken
+// while the game has not started, and the page starts over on it, so a player is never
+// switched to new files mid-level. The worker is registered (and asked to look for a newer
+// build) only once the game runs: its install then revalidates the files this start has just
+// put in the browser's cache instead of downloading them a second time beside the game.
 Module['preRun'] = Module['preRun'] || [];
 Module['preRun'].push(function () {
   if (!('serviceWorker' in navigator) || !window.isSecureContext) return;
@@ -14,19 +16,22 @@ Module['preRun'].push(function () {
   }
   // However the worker behaves, the game starts (at worst on the files it already has).
   var patience = setTimeout(start, 4000);
-  sw.register('sw.js').then(function (reg) {
-    if (!reg.waiting || !sw.controller) {
-      clearTimeout(patience);
-      start();
-      // Look for a newer build now: it installs beside this run and waits for the next start.
-      if (sw.controller) reg.update().catch(function () {});
-      return;
-    }
+  sw.getRegistration().then(function (reg) {
+    if (!reg || !reg.waiting || !sw.controller) { clearTimeout(patience); start(); return; }
     sw.addEventListener('controllerchange', function () { if (!started) location.reload(); });
     reg.waiting.postMessage('lexorra-take-new-version');
-  }, function (err) {
-    console.warn('lexorra: no offline copy', err);
+  }, function () {
     clearTimeout(patience);
     start();
   });
+});
+Module['postRun'] = Module['postRun'] || [];
+Module['postRun'].push(function () {
+  if (!('serviceWorker' in navigator) || !window.isSecureContext) return;
+  var sw = navigator.serviceWorker;
+  setTimeout(function () {
+    sw.register('sw.js').then(function (reg) {
+      if (sw.controller) reg.update().catch(function () {});
+    }, function (err) { console.warn('lexorra: no offline copy', err); });
+  }, 1500);
 });
