@@ -132,8 +132,8 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
 public:
     HttpConnection(HttpFront::Impl& front, const HttpFront::Impl::Listener& listener, tcp::socket socket,
                    std::string remote, std::shared_ptr<ConnectionSlot> slot)
-        : _front(front), _listener(listener), _stream(std::move(socket)), _remote(std::move(remote)),
-          _slot(std::move(slot)), _connectedAt(Clock::now()) {}
+        : _front(front), _listener(listener), _stream(std::move(socket)), _executor(_stream.get_executor()),
+          _remote(std::move(remote)), _slot(std::move(slot)), _connectedAt(Clock::now()) {}
     ~HttpConnection() {
         std::lock_guard lock(_front.mutex);
         _front.connections.erase(this);
@@ -156,7 +156,8 @@ public:
         if (_state == State::Waiting) Close();
     }
 
-    net::any_io_executor Executor() { return _stream.get_executor(); }
+    // Kept apart from the stream, which a handed-over connection no longer has.
+    net::any_io_executor Executor() { return _executor; }
 
 private:
     enum class State { Waiting, Body, Busy, Closing };
@@ -365,6 +366,7 @@ private:
     HttpFront::Impl& _front;
     const HttpFront::Impl::Listener& _listener;
     beast::tcp_stream _stream;
+    net::any_io_executor _executor;
     beast::flat_buffer _buffer;
     std::optional<http::request_parser<http::string_body>> _parser;
     std::string _remote;
