@@ -44,6 +44,17 @@ bool DisplayRendersDirectly(SDL_Window* window) {
 #endif
 }
 
+// A page has no /dev to look at, and WebGL is the browser's to place on its GPU. It must be
+// chosen there: SDL's software renderer puts the window's points, not its device pixels, on
+// the canvas, so a phone would see the game in the top-left corner of its screen.
+constexpr bool InBrowser() {
+#ifdef __EMSCRIPTEN__
+    return true;
+#else
+    return false;
+#endif
+}
+
 SDL_Renderer* CreateDriver(SDL_Window* window, const std::string& name) {
     int index = -1;
     for (int i = 0; i < SDL_GetNumRenderDrivers(); ++i) {
@@ -109,7 +120,7 @@ bool Renderer::Init(const Options& o) {
     const bool autoChoice = o.driver.empty() || o.driver == "auto";
     // Without a render node (or a vendor device), or on a display that cannot render directly,
     // Mesa can only rasterise on the CPU: no need to load a GL driver just to learn that.
-    if (autoChoice && (!GpuDevicePresent() || !DisplayRendersDirectly(_window))) {
+    if (autoChoice && !InBrowser() && (!GpuDevicePresent() || !DisplayRendersDirectly(_window))) {
         _glRenderer = GpuDevicePresent() ? "(display without direct rendering)" : "(no GPU device)";
         _renderer = CreateDriver(_window, "software");
     } else {
