@@ -133,6 +133,7 @@ bool App::Init(const AppOptions& options, std::string& error) {
     }
     ro.width = options.windowWidth;
     ro.height = options.windowHeight;
+    ro.density = options.density;
     if (!_renderer->Init(ro)) {
         error = std::string("cannot create the window: ") + SDL_GetError();
         return false;
@@ -188,7 +189,7 @@ void App::PumpEvents() {
                 break;
             case SDL_MOUSEBUTTONDOWN:
                 if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID)
-                    EventSystem::PointerDown(_renderer->WindowToCanvas({float(e.button.x), float(e.button.y)}), 0);
+                    PointerDown(_renderer->WindowToCanvas({float(e.button.x), float(e.button.y)}), 0);
                 break;
             case SDL_MOUSEMOTION:
                 if (e.motion.which != SDL_TOUCH_MOUSEID && (e.motion.state & SDL_BUTTON_LMASK))
@@ -203,7 +204,7 @@ void App::PumpEvents() {
                 SDL_GetWindowSize(_renderer->Window(), &ww, &wh);
                 Vec2 p = _renderer->WindowToCanvas({e.tfinger.x * float(ww), e.tfinger.y * float(wh)});
                 int id = int(e.tfinger.fingerId & 0x7fffffff) + 1;
-                if (e.type == SDL_FINGERDOWN) EventSystem::PointerDown(p, id);
+                if (e.type == SDL_FINGERDOWN) PointerDown(p, id);
                 else if (e.type == SDL_FINGERMOTION) EventSystem::PointerMove(p, id);
                 else EventSystem::PointerUp(p, id);
                 break;
@@ -217,6 +218,12 @@ void App::PumpEvents() {
             default: break;
         }
     }
+}
+
+void App::PointerDown(Vec2 canvasPoint, int pointerId) {
+    // Outside the design area only backgrounds are drawn: nothing there takes a press (moves
+    // and releases still arrive, so a drag that leaves the area ends as usual).
+    if (Renderer::InDesignArea(canvasPoint)) EventSystem::PointerDown(canvasPoint, pointerId);
 }
 
 void App::Frame() {
@@ -262,7 +269,7 @@ void App::Render() {
     _renderer->BeginRecording(&_recorded);
     RenderScene(*_renderer, Scene::Root());
     _renderer->EndRecording();
-    const PixelRect canvas = _renderer->CanvasPixels();
+    const PixelRect canvas = _renderer->ScreenPixels();
     bool full = _forceRedraw;
     if (!full) {
         _lastDamage = ComputeDamage(_shown, _recorded, canvas);

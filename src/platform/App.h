@@ -8,6 +8,7 @@
 #include "platform/Automation.h"
 #include "platform/DisplayList.h"
 #include "platform/Event.h"
+#include "platform/Math.h"
 
 namespace lx {
 
@@ -74,6 +75,7 @@ public:
 
 private:
     void PumpEvents();
+    void PointerDown(Vec2 canvasPoint, int pointerId);
     void Render();
     void SleepUntilDue();
     AppOptions _options;

@@ -13,7 +13,7 @@ namespace lx {
 std::string AppOptions::Usage() {
     return "usage: lexorra [--headless] [--demo] [--verbose] [--data-dir DIR] [--now YYYY-MM-DDTHH:MM:SS] [--seed N]\n"
            "               [--script FILE] [--screenshot FILE.png] [--config FILE] [--ads fail|dismiss]\n"
-           "               [--window WxH] [--renderer auto|software|opengl|opengles2]\n"
+           "               [--window WxH] [--density N] [--renderer auto|software|opengl|opengles2]\n"
            "       lexorra --deliver-reminders [--data-dir DIR]   (the reminder timer's run: show what is due)\n";
 }
 
@@ -80,6 +80,14 @@ bool AppOptions::Parse(int argc, char** argv, std::string& error) {
             if (!value(i, "--window", v)) return false;
             if (std::sscanf(v.c_str(), "%dx%d", &windowWidth, &windowHeight) != 2 || windowWidth < 100 || windowHeight < 100) {
                 error = "--window wants WIDTHxHEIGHT";
+                return false;
+            }
+        }
+        else if (is(i, "--density")) {
+            if (!value(i, "--density", v)) return false;
+            char extra = 0;
+            if (std::sscanf(v.c_str(), "%d%c", &density, &extra) != 1 || density < 1 || density > 4) {
+                error = "--density wants 1, 2, 3 or 4 (output pixels per window point)";
                 return false;
             }
         }

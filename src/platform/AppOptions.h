@@ -19,6 +19,9 @@ struct AppOptions {
     std::string config;       // configuration file overriding the built-in defaults
     std::string ads;          // automation: "", "fail" or "dismiss"
     int windowWidth = 540, windowHeight = 960;
+    // Draws at N output pixels per window point, as a phone's screen does (screenshots and
+    // tests at phone densities); 1 = what the display gives.
+    int density = 1;
     std::string renderer;     // auto|software|opengl|opengles2; "" = the configuration's "renderer"
     // Parses argv; on a bad argument returns false with `error` set.
     bool Parse(int argc, char** argv, std::string& error);

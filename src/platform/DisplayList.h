@@ -30,12 +30,13 @@ struct DrawCmd {
     int sx = 0, sy = 0, sw = 0, sh = 0;    // source texels
     float angle = 0;              // clockwise degrees about the destination's centre
     bool flip = false;
+    bool fill = false;            // stretched over the whole output, not clipped to the design area
     uint32_t rgba = 0;            // colour and alpha modulation
     PixelRect bounds;             // every pixel the quad may change (filtering included)
 
     bool SameLook(const DrawCmd& o) const {
         return serial == o.serial && dx == o.dx && dy == o.dy && dw == o.dw && dh == o.dh && sx == o.sx &&
-               sy == o.sy && sw == o.sw && sh == o.sh && angle == o.angle && flip == o.flip && rgba == o.rgba;
+               sy == o.sy && sw == o.sw && sh == o.sh && angle == o.angle && flip == o.flip && fill == o.fill && rgba == o.rgba;
     }
 };
 

@@ -6,6 +6,9 @@
 #include <X11/Xlib.h>
 #endif
 #include <SDL_image.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 #include <cctype>
 #include <cmath>
@@ -81,6 +84,19 @@ std::string ReadGlRenderer() {
 }
 
 SDL_Rect ToSdl(const PixelRect& r) { return {r.x, r.y, r.w, r.h}; }
+
+#ifdef __EMSCRIPTEN__
+// The page's safe-area insets in CSS pixels (pre.js measures env(safe-area-inset-*)).
+Renderer::Insets PageSafeInsets() {
+    auto side = [](int i) {
+        return float(EM_ASM_DOUBLE({
+            var f = Module['lexorraSafeInsets'];
+            return f ? f()[$0] : 0;
+        }, i));
+    };
+    return {side(0), side(1), side(2), side(3)};
+}
+#endif
 }  // namespace
 
 bool Renderer::IsCpuRasteriser(const std::string& glRenderer) {
@@ -151,6 +167,7 @@ bool Renderer::Init(const Options& o) {
     SDL_Surface* white = SDL_CreateRGBSurfaceWithFormat(0, 1, 1, 32, SDL_PIXELFORMAT_ARGB8888);
     SDL_FillRect(white, nullptr, 0xFFFFFFFFu);
     _white = std::make_unique<Texture>(white);
+    _density = std::max(1, o.density);
     UpdateViewport();
     LogInfo() << "renderer: " << _driver << (_glRenderer.empty() ? "" : " (GL: " + _glRenderer + ")") << ", output " << _outW << "x" << _outH << ", scale " << _scale;
     return true;
@@ -179,14 +196,34 @@ void Renderer::SetWindowSize(int w, int h) {
     UpdateViewport();
 }
 
+void Renderer::SetSafeInsets(Insets windowPoints) {
+    _insets = windowPoints;
+    UpdateViewport();
+}
+
 void Renderer::UpdateViewport() {
     if (!_renderer) return;
-    SDL_GetRendererOutputSize(_renderer, &_outW, &_outH);
+    // The software renderer reports a render target's size while one is set.
+    SDL_Texture* target = SDL_GetRenderTarget(_renderer);
+    if (target) SDL_SetRenderTarget(_renderer, nullptr);
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(_renderer, &w, &h);
+    if (target) SDL_SetRenderTarget(_renderer, target);
+    _clip = {-1, -1, -1, -1};
     SDL_GetWindowSize(_window, &_winW, &_winH);
+    _outW = w * _density;
+    _outH = h * _density;
+#ifdef __EMSCRIPTEN__
+    _insets = PageSafeInsets();
+#endif
     if (_outW <= 0 || _outH <= 0) return;
-    _scale = std::min(_outW / kDesignWidth, _outH / kDesignHeight);
-    _offX = (_outW - kDesignWidth * _scale) / 2;
-    _offY = (_outH - kDesignHeight * _scale) / 2;
+    // Insets come in window points; the layout is in output pixels.
+    const float kx = _winW > 0 ? float(_outW) / _winW : 1, ky = _winH > 0 ? float(_outH) / _winH : 1;
+    const float left = _insets.left * kx, top = _insets.top * ky;
+    const float w0 = std::max(1.f, _outW - left - _insets.right * kx), h0 = std::max(1.f, _outH - top - _insets.bottom * ky);
+    _scale = std::min(w0 / kDesignWidth, h0 / kDesignHeight);
+    _offX = left + (w0 - kDesignWidth * _scale) / 2;
+    _offY = top + (h0 - kDesignHeight * _scale) / 2;
     Resources::SetDisplayScale(_scale);
 }
 
@@ -204,25 +241,40 @@ Vec2 Renderer::CanvasToWindow(Vec2 cp) const {
     return {o.x / kx, o.y / ky};
 }
 
+void Renderer::BeginWindowFrame() {
+    if (!Emulated() || !EnsureFrameTexture() || SDL_GetRenderTarget(_renderer) == _frame) return;
+    SDL_SetRenderTarget(_renderer, _frame);
+    _clip = {-1, -1, -1, -1};
+}
+
+void Renderer::SetClip(const PixelRect& r) {
+    if (r == _clip) return;
+    _clip = r;
+    SDL_Rect c = ToSdl(r);
+    SDL_RenderSetClipRect(_renderer, &c);
+}
+
 void Renderer::Clear() {
     if (!_renderer) return;
+    BeginWindowFrame();
     SDL_RenderSetClipRect(_renderer, nullptr);
-    // Whole pixels so the canvas edge is the same on every backend.
-    SDL_Rect canvas{int(std::lround(_offX)), int(std::lround(_offY)), int(std::lround(kDesignWidth * _scale)),
-                    int(std::lround(kDesignHeight * _scale))};
-    // A window of the canvas's shape has no letterbox: one fill, not two, of the whole output.
-    const bool letterboxed = canvas.x > 0 || canvas.y > 0 || canvas.w < _outW || canvas.h < _outH;
-    SetDrawColor(_renderer, letterboxed ? letterboxColor : canvasColor);
+    _clip = {-1, -1, -1, -1};
+    SetDrawColor(_renderer, canvasColor);
     SDL_RenderClear(_renderer);
-    if (letterboxed) {
-        SetDrawColor(_renderer, canvasColor);
-        SDL_RenderFillRect(_renderer, &canvas);
-    }
-    SDL_RenderSetClipRect(_renderer, &canvas);
+}
+
+void Renderer::ShowFrameTexture() {
+    SDL_SetRenderTarget(_renderer, nullptr);
+    SDL_RenderSetClipRect(_renderer, nullptr);
+    _clip = {-1, -1, -1, -1};
+    SDL_RenderCopy(_renderer, _frame, nullptr, nullptr);
+    SDL_RenderPresent(_renderer);
 }
 
 void Renderer::Present() {
-    if (_renderer) SDL_RenderPresent(_renderer);
+    if (!_renderer) return;
+    if (Emulated() && _frame && SDL_GetRenderTarget(_renderer) == _frame) ShowFrameTexture();
+    else SDL_RenderPresent(_renderer);
 }
 
 bool Renderer::Screenshot(const std::string& path) {
@@ -253,6 +305,21 @@ bool Renderer::MakeQuad(Texture& texture, const Affine& worldIn, Rect localRect,
     float w = localRect.w * k.x * _scale, h = localRect.h * k.y * _scale;
     if (!(w > 0) || !(h > 0)) return false;
     Vec2 c = CanvasToOutput(centre);
+    // Canvas rotation is counter-clockwise in y-up; SDL turns clockwise in y-down.
+    q.angle = -world.RotationDeg();
+    // A quad the size of the design area (a screen's background, a popup's dim) stands for the
+    // whole screen: it is stretched about the design area's centre onto the output, so one that
+    // slides in from the edge still starts just outside the screen.
+    q.fill = std::fabs(q.angle) < 1e-3f && std::fabs(localRect.w * k.x - kDesignWidth) < 0.5f &&
+             std::fabs(localRect.h * k.y - kDesignHeight) < 0.5f;
+    if (q.fill) {
+        q.angle = 0;
+        const float fx = _outW / (kDesignWidth * _scale), fy = _outH / (kDesignHeight * _scale);
+        const Vec2 mid{_offX + kDesignWidth * _scale / 2, _offY + kDesignHeight * _scale / 2};
+        c = {_outW / 2.f + (c.x - mid.x) * fx, _outH / 2.f + (c.y - mid.y) * fy};
+        w *= fx;
+        h *= fy;
+    }
     int tw = texture.Width(), th = texture.Height();
     q.texture = &texture;
     q.serial = texture.Serial();
@@ -264,8 +331,6 @@ bool Renderer::MakeQuad(Texture& texture, const Affine& worldIn, Rect localRect,
     q.sy = int(std::lround((1 - srcUV.y - srcUV.h) * th));
     q.sw = std::max(1, int(std::lround(srcUV.w * tw)));
     q.sh = std::max(1, int(std::lround(srcUV.h * th)));
-    // Canvas rotation is counter-clockwise in y-up; SDL turns clockwise in y-down.
-    q.angle = -world.RotationDeg();
     q.flip = flip;
     q.rgba = uint32_t(tint.R8()) << 24 | uint32_t(tint.G8()) << 16 | uint32_t(tint.B8()) << 8 | tint.A8();
     // Bounds of the turned quad, one pixel wider each side for filtering and rounding.
@@ -302,6 +367,13 @@ void Renderer::Execute(const DrawCmd& q) {
     else SDL_RenderCopyExF(_renderer, t, &src, &dst, q.angle, &pivot, q.flip ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
 }
 
+void Renderer::ExecuteIn(const DrawCmd& q, const PixelRect& area) {
+    PixelRect clip = area.Intersect(q.fill ? ScreenPixels() : CanvasPixels());
+    if (clip.Empty()) return;
+    SetClip(clip);
+    Execute(q);
+}
+
 void Renderer::DrawTexture(Texture& texture, const Affine& world, Rect localRect, Color tint, Rect srcUV) {
     DrawCmd q;
     if (!MakeQuad(texture, world, localRect, tint, srcUV, q)) return;
@@ -311,7 +383,7 @@ void Renderer::DrawTexture(Texture& texture, const Affine& world, Rect localRect
         _recording->push_back(q);
         return;
     }
-    Execute(q);
+    ExecuteIn(q, ScreenPixels());
 }
 
 void Renderer::BeginRecording(DisplayList* list) {
@@ -335,7 +407,7 @@ PixelRect Renderer::CanvasPixels() const {
 
 void Renderer::FitDamage(const DisplayList& list, std::vector<PixelRect>& damage) const {
     if (UsesFrameTexture() || damage.empty()) return;
-    const PixelRect canvas = CanvasPixels();
+    const PixelRect canvas = ScreenPixels();
     auto resampled = [this](const DrawCmd& q) {
         if (q.texture == _white.get()) return q.angle != 0;  // plain rectangles are filled
         // SDL truncates the destination size; any other size than the source's is a stretch.
@@ -383,28 +455,30 @@ void Renderer::PresentFrame(const DisplayList& list, const std::vector<PixelRect
         FitDamage(list, fitted);
         damage = &fitted;
     }
-    if (useFrame) SDL_SetRenderTarget(_renderer, _frame);
+    if (useFrame && SDL_GetRenderTarget(_renderer) != _frame) {
+        SDL_SetRenderTarget(_renderer, _frame);
+        _clip = {-1, -1, -1, -1};
+    }
+    const PixelRect screen = ScreenPixels();
     if (!damage) {
         Clear();
-        for (const DrawCmd& q : list) Execute(q);
+        for (const DrawCmd& q : list) ExecuteIn(q, screen);
     } else {
-        const PixelRect canvas = CanvasPixels();
         for (const PixelRect& r0 : *damage) {
-            PixelRect r = r0.Intersect(canvas);
+            PixelRect r = r0.Intersect(screen);
             if (r.Empty()) continue;
-            SDL_Rect clip = ToSdl(r);
-            SDL_RenderSetClipRect(_renderer, &clip);
+            SetClip(r);
+            SDL_Rect fill = ToSdl(r);
             SetDrawColor(_renderer, canvasColor);
-            SDL_RenderFillRect(_renderer, &clip);
+            SDL_RenderFillRect(_renderer, &fill);
             for (const DrawCmd& q : list)
-                if (q.bounds.Intersects(r)) Execute(q);
+                if (q.bounds.Intersects(r)) ExecuteIn(q, r);
         }
     }
     SDL_RenderSetClipRect(_renderer, nullptr);
+    _clip = {-1, -1, -1, -1};
     if (useFrame) {
-        SDL_SetRenderTarget(_renderer, nullptr);
-        SDL_RenderCopy(_renderer, _frame, nullptr, nullptr);
-        SDL_RenderPresent(_renderer);
+        ShowFrameTexture();
         return;
     }
     if (!damage) {
@@ -414,7 +488,7 @@ void Renderer::PresentFrame(const DisplayList& list, const std::vector<PixelRect
     // Software: the window surface keeps the last frame; send only what changed.
     SDL_RenderFlush(_renderer);
     std::vector<SDL_Rect> rects;
-    for (const PixelRect& r : *damage) rects.push_back(ToSdl(r.Intersect(CanvasPixels())));
+    for (const PixelRect& r : *damage) rects.push_back(ToSdl(r.Intersect(screen)));
     std::erase_if(rects, [](const SDL_Rect& r) { return r.w <= 0 || r.h <= 0; });
     if (!rects.empty()) SDL_UpdateWindowSurfaceRects(_window, rects.data(), int(rects.size()));
 }

@@ -16,8 +16,12 @@ namespace lx {
 class Texture;
 
 // The window and its renderer. Everything is drawn in design-canvas coordinates (1080×1920,
-// y-up) scaled uniformly into the window's pixels and letterboxed; all drawing is textured
-// quads because geometry is several times slower on the software renderer.
+// y-up) scaled uniformly into the renderer's output pixels (a high-DPI window or a phone's
+// canvas has more of them than window points) and centred inside the safe-area insets. A quad
+// as large as the whole design area (a screen's background, a popup's dim) is stretched to the
+// output's edges, so a taller or wider screen shows no bars; everything else is clipped to the
+// design area. All drawing is textured quads because geometry is several times slower on the
+// software renderer.
 class Renderer {
 public:
     static constexpr float kDesignWidth = 1080, kDesignHeight = 1920;
@@ -26,6 +30,10 @@ public:
         bool headless = false;      // hidden window of the design size × headlessScale
         float headlessScale = 0.5f;
         int width = 0, height = 0;  // window size in points; 0 = default (540×960)
+        // Output pixels per window point beyond what the display gives: the frame is drawn
+        // offscreen at this density and shown scaled down, as a phone's screen would have it
+        // (scene tests, phone-sized screenshots on a desktop).
+        int density = 1;
         std::string title = "Lexorra";
         // "software", "opengl" or "opengles2" forces that driver; "" or "auto" takes GL on a
         // real GPU and the software renderer where GL would be a CPU rasteriser (llvmpipe,
@@ -52,12 +60,23 @@ public:
     // Re-reads the output size (after a resize or a move between displays).
     void UpdateViewport();
     void SetWindowSize(int w, int h);
+    // The parts of the window that a notch, rounded corners or a home bar cover, in window
+    // points: the design area stays inside them. The browser build reads the page's own
+    // (CSS safe-area insets) at every viewport update.
+    struct Insets {
+        float top = 0, right = 0, bottom = 0, left = 0;
+    };
+    void SetSafeInsets(Insets windowPoints);
     // Output pixels per design pixel.
     float DisplayScale() const { return _scale; }
     int OutputWidth() const { return _outW; }
     int OutputHeight() const { return _outH; }
-    // The canvas area inside the output, in output pixels (y-down).
+    // The design area inside the output, in output pixels (y-down).
     Rect CanvasViewport() const { return {_offX, _offY, kDesignWidth * _scale, kDesignHeight * _scale}; }
+    // Whether a canvas point lies in the design area (where anything can be tapped).
+    static bool InDesignArea(Vec2 canvasPoint) {
+        return canvasPoint.x >= 0 && canvasPoint.x <= kDesignWidth && canvasPoint.y >= 0 && canvasPoint.y <= kDesignHeight;
+    }
 
     // Window points (as in SDL events) <-> canvas coordinates.
     Vec2 WindowToCanvas(Vec2 windowPoint) const;
@@ -65,7 +84,7 @@ public:
     // Canvas coordinates -> output pixels (y-down).
     Vec2 CanvasToOutput(Vec2 canvasPoint) const;
 
-    // Bars in `letterboxColor`, the canvas in `canvasColor`; drawing is clipped to the canvas.
+    // The whole output in `canvasColor`.
     void Clear();
     void Present();
     // The frame drawn so far (call before Present) as a PNG of the output pixels.
@@ -92,17 +111,27 @@ public:
     // sampled: the software renderer re-rounds the source of a stretched or turned quad that
     // a clip cuts, so such quads are redrawn whole. GL cuts exactly and leaves it as it is.
     void FitDamage(const DisplayList& list, std::vector<PixelRect>& damage) const;
-    // The canvas area in whole output pixels.
+    // The design area in whole output pixels.
     PixelRect CanvasPixels() const;
+    // The whole output: what a full frame redraws.
+    PixelRect ScreenPixels() const { return {0, 0, _outW, _outH}; }
 
-    Color letterboxColor{0x14 / 255.f, 0x0A / 255.f, 0x28 / 255.f, 1};
     Color canvasColor{0x28 / 255.f, 0x14 / 255.f, 0x50 / 255.f, 1};
 
 private:
     bool MakeQuad(Texture& texture, const Affine& world, Rect localRect, Color tint, Rect srcUV, DrawCmd& out) const;
     void Execute(const DrawCmd& cmd);
-    bool UsesFrameTexture() const { return _driver != "software"; }
+    // Draws a quad clipped to `area` and to where it may draw (the design area, or the whole
+    // output for a quad that fills the screen).
+    void ExecuteIn(const DrawCmd& cmd, const PixelRect& area);
+    void SetClip(const PixelRect& clip);
+    bool Emulated() const { return _density > 1; }
+    bool UsesFrameTexture() const { return _driver != "software" || Emulated(); }
     bool EnsureFrameTexture();
+    // With an emulated density, drawing goes to the frame texture and Present shows it.
+    void BeginWindowFrame();
+    // The frame texture to the window, scaled to its pixels, and presented.
+    void ShowFrameTexture();
     SDL_Window* _window = nullptr;
     SDL_Renderer* _renderer = nullptr;
     std::string _driver, _glRenderer;
@@ -113,6 +142,9 @@ private:
     SDL_Texture* _frame = nullptr;  // GL: the last frame, kept across presents
     int _frameW = 0, _frameH = 0;
     int _outW = 0, _outH = 0, _winW = 0, _winH = 0;
+    int _density = 1;
+    Insets _insets;
+    PixelRect _clip{-1, -1, -1, -1};  // the backend's clip as last set
     float _scale = 1, _offX = 0, _offY = 0;
     bool _ownsSdl = false;
 };

@@ -132,37 +132,86 @@ TEST(Renderer, HeadlessSceneScreenshotHasExpectedPixels) {
     }
 }
 
-TEST(Renderer, LetterboxesAWideWindowAndMapsPointsBothWays) {
-    Renderer r;
-    ASSERT_TRUE(r.Init(Headless(960, 540)));
-    ASSERT_EQ(r.OutputWidth(), 960);
-    // Height decides: 540 / 1920 output pixels per design pixel, bars left and right.
-    EXPECT_FLOAT_EQ(r.DisplayScale(), 540.f / 1920.f);
-    Rect vp = r.CanvasViewport();
-    EXPECT_NEAR(vp.x, (960 - 1080 * 540.f / 1920.f) / 2, 0.01);
-    auto scene = BuildScene();
-    r.Clear();
-    RenderScene(r, *scene);
-    std::string path = TempPng("letterbox");
-    ASSERT_TRUE(r.Screenshot(path));
-    Png png(path);
-    ASSERT_TRUE(png.Ok());
-    EXPECT_TRUE(Near(png.At(20, 270), 0x14, 0x0A, 0x28)) << "left bar";
-    EXPECT_TRUE(Near(png.At(940, 270), 0x14, 0x0A, 0x28)) << "right bar";
-    EXPECT_TRUE(Near(png.At(480, 20), 0x28, 0x14, 0x50)) << "canvas inside";
-    // The red square lands where CanvasToWindow says.
-    Vec2 p = r.CanvasToWindow({300, 300});
-    EXPECT_TRUE(Near(png.At(int(p.x), int(p.y)), 255, 0, 0));
-    std::filesystem::remove(path);
+// BuildScene under a design-sized blue background, with a yellow bar that sticks out of the
+// design area on the left.
+std::unique_ptr<Node> BuildSceneWithBackground() {
+    auto root = BuildScene();
+    Node* back = root->CreateChild("Background");
+    back->StretchToParent();
+    back->AddComponent<Image>()->color = {0, 0, 1, 1};
+    back->SetSiblingIndex(0);
+    Node* bar = root->CreateChild("Bar");
+    bar->anchorMin = bar->anchorMax = bar->pivot = {0, 0};
+    bar->anchoredPosition = {-300, 1000};
+    bar->sizeDelta = {500, 100};
+    bar->AddComponent<Image>()->color = {1, 1, 0, 1};
+    return root;
+}
 
-    for (Vec2 c : {Vec2{0, 0}, Vec2{1080, 1920}, Vec2{540, 960}, Vec2{123.5f, 1700}}) {
-        Vec2 back = r.WindowToCanvas(r.CanvasToWindow(c));
-        EXPECT_NEAR(back.x, c.x, 0.01);
-        EXPECT_NEAR(back.y, c.y, 0.01);
+// Wide, tall (with a phone's safe-area insets) and high-density outputs: the design area is
+// centred in what the insets leave, the background reaches every edge of the output, anything
+// else stays inside the design area, and window points map to the canvas and back.
+TEST(Renderer, FitsTheDesignAreaAndStretchesTheBackgroundToTheEdges) {
+    struct Case {
+        const char* name;
+        int w, h, density;
+        Renderer::Insets insets;
+        float scale, offX, offY;  // expected, output pixels
+    };
+    const Case cases[] = {
+        {"wide 960x540", 960, 540, 1, {}, 540.f / 1920, (960 - 1080 * 540.f / 1920) / 2, 0},
+        {"tall 540x1170 with a notch and a home bar", 540, 1170, 1, {47, 0, 34, 0}, 0.5f, 0, 47 + (1170 - 81 - 960) / 2.f},
+        {"540x960 at density 2", 540, 960, 2, {}, 1, 0, 0},
+        // Width decides: 1170 / 1080; the 2289 pixels between the insets keep the rest.
+        {"390x844 at density 3, insets", 390, 844, 3, {47, 0, 34, 0}, 1170 / 1080.f, 0, 3 * 47 + (2289 - 2080) / 2.f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Renderer r;
+        Renderer::Options o = Headless(c.w, c.h);
+        o.density = c.density;
+        ASSERT_TRUE(r.Init(o));
+        r.SetSafeInsets(c.insets);
+        const int ow = c.w * c.density, oh = c.h * c.density;
+        ASSERT_EQ(r.OutputWidth(), ow);
+        ASSERT_EQ(r.OutputHeight(), oh);
+        EXPECT_NEAR(r.DisplayScale(), c.scale, 1e-4);
+        Rect vp = r.CanvasViewport();
+        EXPECT_NEAR(vp.x, c.offX, 0.01);
+        EXPECT_NEAR(vp.y, c.offY, 0.01);
+
+        auto scene = BuildSceneWithBackground();
+        r.Clear();
+        RenderScene(r, *scene);
+        std::string path = TempPng("fit");
+        ASSERT_TRUE(r.Screenshot(path));
+        r.Present();
+        Png png(path);
+        ASSERT_TRUE(png.Ok());
+        ASSERT_EQ(png.W(), ow);
+        ASSERT_EQ(png.H(), oh);
+        for (auto [x, y] : {std::pair{1, 1}, {ow - 2, oh - 2}, {1, oh / 2}, {ow - 2, oh / 2}, {ow / 2, 1}, {ow / 2, oh - 2}})
+            EXPECT_TRUE(Near(png.At(x, y), 0, 0, 255)) << "background at output pixel " << x << "," << y;
+        // The red square, drawn where CanvasToOutput and CanvasToWindow say.
+        Vec2 red = r.CanvasToOutput({300, 300});
+        EXPECT_TRUE(Near(png.At(int(red.x), int(red.y)), 255, 0, 0));
+        Vec2 redWindow = r.CanvasToWindow({300, 300});
+        EXPECT_NEAR(redWindow.x * c.density, red.x, 0.01);
+        EXPECT_NEAR(redWindow.y * c.density, red.y, 0.01);
+        // The bar inside the design area, and none of it left of the design area's edge.
+        Vec2 in = r.CanvasToOutput({100, 1050}), out = r.CanvasToOutput({-2, 1050});
+        EXPECT_TRUE(Near(png.At(int(in.x), int(in.y)), 255, 255, 0));
+        if (out.x >= 0) EXPECT_TRUE(Near(png.At(int(out.x), int(out.y)), 0, 0, 255)) << "bar outside the design area";
+        std::filesystem::remove(path);
+
+        for (Vec2 p : {Vec2{0, 0}, Vec2{1080, 1920}, Vec2{540, 960}, Vec2{123.5f, 1700}}) {
+            Vec2 back = r.WindowToCanvas(r.CanvasToWindow(p));
+            EXPECT_NEAR(back.x, p.x, 0.01);
+            EXPECT_NEAR(back.y, p.y, 0.01);
+        }
+        // y-up: the design area's top edge is the canvas's top.
+        EXPECT_NEAR(r.WindowToCanvas({c.w / 2.f, (c.offY / c.density)}).y, 1920, 0.05);
     }
-    // y-up: the top of the window is the top of the canvas.
-    EXPECT_NEAR(r.WindowToCanvas({480, 0}).y, 1920, 0.01);
-    EXPECT_NEAR(r.WindowToCanvas({480, 540}).y, 0, 0.01);
 }
 
 TEST(Renderer, RotatedAndMirroredTexturesLandWhereTheTransformSays) {

@@ -43,3 +43,19 @@ Module['preRun'].push(function () {
   document.addEventListener('visibilitychange', function () { if (document.visibilityState === 'hidden') flush(); });
   window.addEventListener('pagehide', flush);
 })();
+
+// The viewport's safe-area insets (notch, rounded corners, home bar) in CSS pixels, top, right,
+// bottom, left: the canvas covers the whole viewport, and the game keeps its design area inside
+// them while backgrounds run underneath (Renderer::UpdateViewport asks at every resize).
+Module['lexorraSafeInsets'] = function () {
+  var probe = document.getElementById('lexorra-safe-area');
+  if (!probe) {
+    probe = document.createElement('div');
+    probe.id = 'lexorra-safe-area';
+    probe.style.cssText = 'position:fixed;left:0;top:0;visibility:hidden;pointer-events:none;' +
+      'padding:env(safe-area-inset-top) env(safe-area-inset-right) env(safe-area-inset-bottom) env(safe-area-inset-left)';
+    document.body.appendChild(probe);
+  }
+  var s = getComputedStyle(probe);
+  return [s.paddingTop, s.paddingRight, s.paddingBottom, s.paddingLeft].map(function (v) { return parseFloat(v) || 0; });
+};
