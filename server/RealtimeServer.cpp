@@ -87,6 +87,13 @@ public:
         }  // mid-upgrade: OnAccept sees the server stopping and closes with going-away
         _expiry.cancel();
     }
+    // On the session's strand.
+    void CloseIfBanned() {
+        if (!_open || _closing || !_server.options.banned || !_server.options.banned(_userId)) return;
+        _closing = true;
+        _closeWhy = "account banned";
+        _ws.async_close({websocket::close_code::policy_error, "account banned"}, [self = shared_from_this()](beast::error_code) {});
+    }
     net::any_io_executor Executor() { return _ws.get_executor(); }
 
 private:
@@ -106,6 +113,8 @@ private:
         if (token.empty()) return Refuse(http::status::unauthorized, "unauthenticated", "Auth token missing.");
         auto claims = _server.signer.Verify(token, "session");
         if (!claims) return Refuse(http::status::unauthorized, "unauthenticated", "Auth token invalid or expired.");
+        if (_server.options.banned && _server.options.banned(claims->userId))
+            return Refuse(http::status::forbidden, "banned", "This account is banned.");
         _userId = claims->userId;
         _expiresAt = claims->expiresAt;
         {
@@ -225,6 +234,16 @@ void RealtimeServer::Shutdown(double graceSeconds) {
     std::unique_lock<std::mutex> lock(s.mutex);
     s.drained.wait_for(lock, std::chrono::duration<double>(graceSeconds), [&s] { return s.sessions.empty(); });
     if (closing) LogInfo("sockets closed for shutdown", {{"count", closing}, {"left", s.sessions.size()}});
+}
+
+void RealtimeServer::CloseBanned() {
+    std::vector<std::shared_ptr<Session>> live;
+    {
+        std::lock_guard<std::mutex> lock(_impl->mutex);
+        for (auto& [raw, weak] : _impl->sessions)
+            if (auto p = weak.lock()) live.push_back(std::move(p));
+    }
+    for (auto& p : live) net::post(p->Executor(), [p] { p->CloseIfBanned(); });
 }
 
 size_t RealtimeServer::Connections() const {

@@ -54,7 +54,9 @@ Server::Server(ServerOptions options) : _options(std::move(options)) {
     RealtimeOptions ws;
     ws.idleTimeoutSeconds = _options.wsIdleTimeout;
     ws.maxConnections = _options.wsMaxConnections;
+    ws.banned = [storage = _storage.get()](const std::string& id) { return storage->Banned(id); };
     _realtime = std::make_unique<RealtimeServer>(ws, _api->signer);
+    _storage->OnModerationChange([realtime = _realtime.get()] { realtime->CloseBanned(); });
 
     _routes = std::make_unique<Routes>();
     InstallRoutes(*_routes, *_api);
@@ -75,7 +77,10 @@ Server::Server(ServerOptions options) : _options(std::move(options)) {
 
 void Server::ReloadRemoteConfig() { _services->remoteValues.Reload(); }
 
-Server::~Server() { Metrics::Global().ClearGauges(); }
+Server::~Server() {
+    _storage->OnModerationChange(nullptr);
+    Metrics::Global().ClearGauges();
+}
 
 int Server::Bind() {
     const int port = _front->Listen(_options.host, _options.port, *_routes);

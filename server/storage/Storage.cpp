@@ -174,6 +174,11 @@ void Storage::Migrate(bool watchModeration) {
     });
 }
 
+void Storage::OnModerationChange(std::function<void()> call) {
+    std::lock_guard lock(_changeMutex);  // waits for a call under way
+    _onChange = std::move(call);
+}
+
 void Storage::RefreshModeration() {
     const std::int64_t last = moderation::LastLogId(*_pool.Acquire());
     if (last != _moderationSeen) {
@@ -183,6 +188,8 @@ void Storage::RefreshModeration() {
         _moderationSeen = last;
         // Now, and once more: a write that passed before we knew may land after the first sweep.
         _sweepsDue = 2;
+        std::lock_guard lock(_changeMutex);
+        if (_onChange) _onChange();
     }
     if (_sweepsDue == 0) return;
     if (_writer) _writer->Run([](DbConnection& db) { moderation::SweepModeratedRecords(db); });

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -80,6 +81,8 @@ public:
     bool Banned(const std::string& userId) const { return _moderated.Banned(userId); }
     // Reads the moderation log; on a change, who is moderated, and moves their records off the board.
     void RefreshModeration();
+    // Called (on the watcher's thread) after a change of who is moderated; nullptr: nothing more.
+    void OnModerationChange(std::function<void()> call);
 
     StoreResult AuthenticateCustom(const std::string& customId, bool create, const std::optional<std::string>& username,
                                    User& user, bool& created);
@@ -133,6 +136,8 @@ private:
     void ForgetAllTops();
 
     ModerationState _moderated;
+    std::mutex _changeMutex;
+    std::function<void()> _onChange;
     std::int64_t _moderationSeen = -1;  // the newest moderation_log id read; the watcher's only
     int _sweepsDue = 0;
     std::mutex _watchMutex;

@@ -2,6 +2,7 @@
 // the live server within moments, each is in the audit, and the name blocklist guards name changes.
 #include "PgTestCluster.h"
 #include "ServerProcess.h"
+#include "SocketClient.h"
 #include "ToolProcess.h"
 
 #include <gtest/gtest.h>
@@ -80,10 +81,16 @@ TEST_P(Moderation, ActionsTakeEffectOnTheRunningServerAndAreAudited) {
     ASSERT_EQ(api->WriteScore(cyd, 20).status, 200);
     using Rows = std::vector<std::pair<std::string, std::int64_t>>;
 
-    // A ban: sign-ins, the sessions already issued and score writes are refused; the record leaves.
+    // A ban: sign-ins, the sessions already issued, score writes and the realtime socket are
+    // refused; the record leaves the board.
+    SocketClient open;
+    ASSERT_EQ(open.Open(server->port, "/v1/ws", ann), 101);
     ToolResult r = Admin({"ban", annId, "--reason", "impossible totals"});
     ASSERT_EQ(r.status, 0) << r.output;
     ASSERT_TRUE(Eventually([&] { return api->Get("/v1/account", ann).status == 403; })) << server->Log();
+    EXPECT_EQ(open.ReadUntilClosed(5), websocket::error::closed);
+    EXPECT_EQ(std::string(open.ws.reason().reason.c_str()), "account banned");
+    EXPECT_EQ(SocketClient().Open(server->port, "/v1/ws", ann), 403);
     Reply refused = api->WriteScore(ann, 42);
     EXPECT_EQ(refused.body["error"]["code"], "banned");
     EXPECT_EQ(api->Auth({{"id", "device-ann-1"}}).status, 403);

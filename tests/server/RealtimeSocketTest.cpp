@@ -1,71 +1,19 @@
 // The realtime socket over a real loopback WebSocket (Beast as the client).
 #include "RawConnection.h"
 #include "ServerProcess.h"
+#include "SocketClient.h"
 #include "auth/TokenSigner.h"
 
 #include <gtest/gtest.h>
 
-#include <boost/asio.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/http.hpp>
-#include <boost/beast/websocket.hpp>
-
 using namespace lx::server;
 using namespace lx::server::test;
-namespace beast = boost::beast;
-namespace websocket = beast::websocket;
-namespace net = boost::asio;
-using tcp = net::ip::tcp;
+namespace websocket = boost::beast::websocket;
 
 namespace {
 
 const std::string kKey = "socketkey1";
 const std::string kSigningKey = "fedcba9876543210fedcba9876543210-socket";
-
-struct Client {
-    net::io_context ioc;
-    websocket::stream<tcp::socket> ws{ioc};
-    websocket::response_type response;
-    bool ponged = false;
-
-    // Opens the socket; returns the HTTP status of a refused upgrade (101 when it opened).
-    int Open(int port, const std::string& target, const std::string& bearer, double pauseSeconds = 0) {
-        ws.next_layer().connect({net::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)});
-        if (pauseSeconds > 0) std::this_thread::sleep_for(std::chrono::duration<double>(pauseSeconds));
-        if (!bearer.empty())
-            ws.set_option(websocket::stream_base::decorator(
-                [bearer](websocket::request_type& req) { req.set(beast::http::field::authorization, "Bearer " + bearer); }));
-        // The asynchronous handshake keeps the refusal's response (the blocking one drops it).
-        response.result(0);
-        ws.async_handshake(response, "127.0.0.1", target, [](beast::error_code) {});
-        ioc.run();
-        ioc.restart();
-        return static_cast<int>(response.result_int());
-    }
-    // Pings, and closes once the pong is in; returns whether it came.
-    bool PingThenClose() {
-        beast::flat_buffer buffer;
-        ws.control_callback([this](websocket::frame_type kind, beast::string_view) {
-            if (kind != websocket::frame_type::pong || ponged) return;
-            ponged = true;
-            ws.async_close({websocket::close_code::normal, "bye"}, [](beast::error_code) {});
-        });
-        ws.async_ping({}, [](beast::error_code) {});
-        ws.async_read(buffer, [](beast::error_code, size_t) {});
-        ioc.run_for(std::chrono::seconds(5));
-        ioc.restart();
-        return ponged;
-    }
-    // Reads until the socket ends; returns the error (websocket::error::closed after a close frame).
-    beast::error_code ReadUntilClosed(double timeoutSeconds) {
-        struct timeval tv{static_cast<time_t>(timeoutSeconds), static_cast<suseconds_t>((timeoutSeconds - int(timeoutSeconds)) * 1e6)};
-        setsockopt(ws.next_layer().native_handle(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-        beast::flat_buffer buffer;
-        beast::error_code ec;
-        while (!ec) ws.read(buffer, ec);
-        return ec;
-    }
-};
 
 // Once on the API's own port (the default) and once on a listener of its own (--ws-listen).
 class RealtimeSocket : public ::testing::TestWithParam<std::string> {
@@ -101,25 +49,25 @@ protected:
 
 TEST_P(RealtimeSocket, SessionTokenOpensItPingIsAnsweredAndCloseIsClean) {
     Start();
-    Client c;
+    SocketClient c;
     ASSERT_EQ(c.Open(server->wsPort, "/v1/ws", token), 101);
     EXPECT_TRUE(c.PingThenClose());
     EXPECT_FALSE(c.ws.is_open());
     EXPECT_EQ(c.ws.reason().code, websocket::close_code::normal) << "the server echoes the close";
 
     // Data frames are dropped (nothing is carried yet) and the socket stays; an oversized one closes it.
-    Client talker;
+    SocketClient talker;
     ASSERT_EQ(talker.Open(server->wsPort, "/v1/ws", token), 101);
     talker.ws.write(net::buffer(std::string("hello")));
     EXPECT_TRUE(talker.PingThenClose()) << "still open after a data frame";
-    Client big;
+    SocketClient big;
     ASSERT_EQ(big.Open(server->wsPort, "/v1/ws", token), 101);
     big.ws.write(net::buffer(std::string(5000, 'x')));
     EXPECT_EQ(big.ReadUntilClosed(5), websocket::error::closed);
     EXPECT_EQ(big.ws.reason().code, websocket::close_code::too_big);
 
     // A browser cannot set headers: the token may come as a query parameter instead.
-    Client browser;
+    SocketClient browser;
     ASSERT_EQ(browser.Open(server->wsPort, "/v1/ws?lang=en&token=" + token, ""), 101);
     browser.ws.close(websocket::close_code::normal);
     server->Stop();
@@ -149,7 +97,7 @@ TEST_P(RealtimeSocket, RefusedBeforeTheUpgrade) {
         {"wrong path", "/v1/other", token, 404},
     };
     for (const auto& c : cases) {
-        Client client;
+        SocketClient client;
         EXPECT_EQ(client.Open(server->wsPort, c.target, c.bearer), c.status) << c.what;
         EXPECT_NE(client.response.body().find("\"error\""), std::string::npos) << c.what;
     }
@@ -167,10 +115,10 @@ TEST_P(RealtimeSocket, RefusedBeforeTheUpgrade) {
     std::vector<std::unique_ptr<RawConnection>> silent;
     for (int i = 0; i < 20; ++i) silent.push_back(std::make_unique<RawConnection>(server->wsPort, "127.0.0.2"));
     auto openWhenFree = [&]() {
-        std::unique_ptr<Client> client;
+        std::unique_ptr<SocketClient> client;
         for (int i = 0; i < 200; ++i) {
             if (i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            client = std::make_unique<Client>();
+            client = std::make_unique<SocketClient>();
             if (client->Open(server->wsPort, "/v1/ws", token) != 503) break;
         }
         return client;
@@ -178,7 +126,7 @@ TEST_P(RealtimeSocket, RefusedBeforeTheUpgrade) {
     auto a = openWhenFree(), b = openWhenFree();
     ASSERT_EQ(a->response.result_int(), 101u);
     ASSERT_EQ(b->response.result_int(), 101u);
-    Client c;
+    SocketClient c;
     EXPECT_EQ(c.Open(server->wsPort, "/v1/ws", token), 503);
     a->ws.close(websocket::close_code::normal);
     EXPECT_EQ(openWhenFree()->response.result_int(), 101u);
@@ -186,16 +134,16 @@ TEST_P(RealtimeSocket, RefusedBeforeTheUpgrade) {
 
 TEST_P(RealtimeSocket, AnUpgradeMustComeSoonAfterConnecting) {
     Start({"--ws-upgrade-timeout", "1"});
-    Client late;
+    SocketClient late;
     // On the API's port it is told why; a listener of the socket's own just closes the connection.
     EXPECT_EQ(late.Open(server->wsPort, "/v1/ws", token, 1.5), GetParam() == "split" ? 0 : 408);
-    Client prompt;
+    SocketClient prompt;
     EXPECT_EQ(prompt.Open(server->wsPort, "/v1/ws", token, 0.2), 101);
 }
 
 TEST_P(RealtimeSocket, SilentClientIsDroppedAfterTheIdleTimeout) {
     Start({"--ws-idle-timeout", "1"});
-    Client c;
+    SocketClient c;
     ASSERT_EQ(c.Open(server->wsPort, "/v1/ws", token), 101);
     // Not reading means its pings go unanswered; the server gives up after a second.
     std::this_thread::sleep_for(std::chrono::milliseconds(1600));
@@ -207,7 +155,7 @@ TEST_P(RealtimeSocket, SilentClientIsDroppedAfterTheIdleTimeout) {
 
 TEST_P(RealtimeSocket, ClosedWhenItsSessionExpires) {
     Start();
-    Client c;
+    SocketClient c;
     ASSERT_EQ(c.Open(server->wsPort, "/v1/ws", TokenSigner(kSigningKey).Issue(userId, "session", 1)), 101);
     EXPECT_EQ(c.ReadUntilClosed(5), websocket::error::closed);
     EXPECT_EQ(c.ws.reason().code, websocket::close_code::policy_error);
@@ -216,7 +164,7 @@ TEST_P(RealtimeSocket, ClosedWhenItsSessionExpires) {
 
 TEST_P(RealtimeSocket, ShutdownClosesEveryClientAndExitsCleanly) {
     Start();
-    Client a, b;
+    SocketClient a, b;
     ASSERT_EQ(a.Open(server->wsPort, "/v1/ws", token), 101);
     ASSERT_EQ(b.Open(server->wsPort, "/v1/ws", token), 101);
     std::thread reader([&] { EXPECT_EQ(b.ReadUntilClosed(5), websocket::error::closed); });
