@@ -10,6 +10,7 @@
 #include "web/WebRoot.h"
 
 #include <algorithm>
+#include <sched.h>
 #include <thread>
 
 namespace lx::server {
@@ -28,7 +29,13 @@ void AddSocketRoutes(Routes& routes, RealtimeServer& realtime) {
 }  // namespace
 
 Server::Server(ServerOptions options) : _options(std::move(options)) {
-    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    // The cores this process may run on (taskset, a container's cpuset), not the machine's: a
+    // front thread per core of the machine on fewer cores leaves connections waiting for their
+    // thread's turn (measured: p99 16-28 ms for reads whose p50 was 0.1-0.3 ms).
+    cpu_set_t allowed;
+    const int cores = sched_getaffinity(0, sizeof allowed, &allowed) == 0
+                          ? std::max(1, CPU_COUNT(&allowed))
+                          : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     // Handlers that wait on the database run on these; connections do not hold them.
     if (_options.threads == 0) _options.threads = std::max(64, 4 * cores);
     if (_options.ioThreads == 0) _options.ioThreads = cores;
