@@ -239,7 +239,7 @@ if [ "$starts" -gt 0 ]; then
       "$game" --verbose --data-dir "$dir" --renderer "$renderer" >"$log" 2>&1 &
     pid=$!
     pids+=("$pid")
-    for _ in $(seq 100); do grep -q 'first frame drawn' "$log" && break; sleep 0.05; done
+    for _ in $(seq 100); do grep -q "first frame drawn" "$log" 2>/dev/null && break; sleep 0.05; done
     t1=$(grep -o 'first frame drawn.*wall clock [0-9]*' "$log" | grep -o '[0-9]*$' | head -1)
     stop "$pid"
     if [ "$i" != 0 ] && [ -n "$t1" ]; then times+=($((t1 - t0))); fi

@@ -54,9 +54,9 @@ function kind(pid) {
 async function measure(page) {
   const pids = descendants(process.pid);
   const a = cpuTicks(pids);
-  const framesBefore = page ? await frames(page) : 0;
+  if (page) await stats(page);  // resets the game's counters
   await new Promise((r) => setTimeout(r, secs * 1000));
-  const framesAfter = page ? await frames(page) : 0;
+  const game = page ? await stats(page) : { frames: 0, drawn: 0 };
   const b = cpuTicks(pids);
   let used = 0;
   const byKind = {};
@@ -68,9 +68,9 @@ async function measure(page) {
   }
   const split = Object.entries(byKind).filter(([, v]) => v > 0).sort((x, y) => y[1] - x[1])
     .map(([k, v]) => `${k} ${(100 * v / ticks / secs).toFixed(2)}`).join(', ');
-  return { cpu: (100 * used / ticks / secs).toFixed(2), frames: framesAfter - framesBefore, split };
+  return { cpu: (100 * used / ticks / secs).toFixed(2), frames: `${game.frames}/${game.drawn}`, split };
 }
-const frames = async (page) => JSON.parse(await page.evaluate(() => Module.ccall('lexorra_web_frame_stats', 'string', [], []))).frames;
+const stats = async (page) => JSON.parse(await page.evaluate(() => Module.ccall('lexorra_web_frame_stats', 'string', [], [])));
 
 (async () => {
   const server = await serve(root);
@@ -86,25 +86,22 @@ const frames = async (page) => JSON.parse(await page.evaluate(() => Module.ccall
     await page.goto(server.url);
     await until(page, 'the tutorial', atTutorial, 60000);
     await page.waitForTimeout(settleMs);
-    await frames(page);  // resets the game's frame counter
     rows.push(['play screen, tutorial popup', await measure(page)]);
 
     await playFirstLevel(page);
     await page.waitForTimeout(settleMs);
-    await frames(page);
     rows.push(['level end after level 1', await measure(page)]);
 
     await touch(page, 'HomeButton');
     await until(page, 'home', (s) => s.screen === 'MainMenu', 15000);
     await page.waitForTimeout(settleMs);
-    await frames(page);
     rows.push(['home (its tutorial)', await measure(page)]);
   } finally {
     await browser.close();
     await server.stop();
   }
   console.log(`browser idle cost: Chromium's processes, CPU over ${secs} s after a ${settleMs / 1000} s settle`);
-  console.log('| page | CPU (% of a core) | game frames | by process |');
+  console.log('| page | CPU (% of a core) | game frames run/drawn | by process |');
   console.log('| --- | --- | --- | --- |');
   for (const [name, r] of rows) console.log(`| ${name} | ${r.cpu} % | ${name === 'an empty page' ? '—' : r.frames} | ${r.split} |`);
 })().catch((e) => { console.error(e); process.exit(1); });

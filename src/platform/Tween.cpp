@@ -128,6 +128,11 @@ TweenPtr Tween::From(bool relative) {
     return shared_from_this();
 }
 
+TweenPtr Tween::SetDecorative(bool decorative) {
+    _decorative = decorative;
+    return shared_from_this();
+}
+
 TweenPtr Tween::OnStart(std::function<void()> fn) { _onStart = std::move(fn); return shared_from_this(); }
 TweenPtr Tween::OnUpdate(std::function<void()> fn) { _onUpdate = std::move(fn); return shared_from_this(); }
 TweenPtr Tween::OnComplete(std::function<void()> fn) { _onComplete = std::move(fn); return shared_from_this(); }
@@ -191,9 +196,9 @@ bool Tween::Advance(double dt) {
         _delayLeft = 0;
     }
     if (!Startup()) return false;
-    if (_loops < 0 && !_inSequence && Tweens::_decorativeStep > 0) {
+    if (SteppedAsDecoration() && Tweens::_decorativeStep > 0) {
         _unshown += dt;
-        if (_unshown + kEps < Tweens::_decorativeStep) return true;
+        if (!Tweens::_onBeat) return true;
         dt = _unshown;
         _unshown = 0;
     }
@@ -296,6 +301,12 @@ template class KeyframeTween<Vec2>;
 
 void Tweens::Tick(float scaledDt, float unscaledDt) {
     _ticking = true;
+    if (_decorativeStep > 0) {
+        _beatClock += unscaledDt;
+        auto beat = int64_t(std::floor(_beatClock / _decorativeStep + kEps));
+        _onBeat = beat != _beat;
+        _beat = beat;
+    }
     // Tweens created by callbacks during this tick start moving on the next one.
     const size_t count = _tweens.size();
     for (size_t i = 0; i < count && i < _tweens.size(); ++i) {
@@ -358,7 +369,8 @@ double Tweens::SecondsUntilDue() {
     for (auto& t : _tweens) {
         if (!Live(t) || !t->_playing || t->Dormant()) continue;
         double own = t->_delayLeft > kEps ? t->_delayLeft : t->SecondsToNextChange();
-        if (t->_loops < 0 && _decorativeStep > 0 && t->_started) own = std::max(own, _decorativeStep - t->_unshown);
+        if (t->SteppedAsDecoration() && _decorativeStep > 0 && t->_started)
+            own = std::max(own, double(_beat + 1) * _decorativeStep - _beatClock);
         if (own <= 0) return 0;
         double scale = t->_independent ? 1.0 : double(Time::TimeScale());
         if (scale > 0) due = std::min(due, own / scale);

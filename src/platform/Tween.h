@@ -54,6 +54,9 @@ public:
     TweenPtr SetRelative(bool relative = true);  // end value = start value + given value
     // Plays from the given value to the current one; the target jumps to the given value now.
     TweenPtr From(bool relative = false);
+    // An attention beat that a routine repeats (a button's pulse every few seconds) steps like
+    // an endless loop (Tweens::SetDecorativeStep). Not for motion the player drives.
+    TweenPtr SetDecorative(bool decorative = true);
     TweenPtr OnStart(std::function<void()> fn);
     TweenPtr OnUpdate(std::function<void()> fn);
     TweenPtr OnComplete(std::function<void()> fn);
@@ -89,6 +92,7 @@ protected:
     // Seconds of its own time, once past the delay, until it next changes a value (0 = moving).
     virtual double SecondsToNextChange() const { return 0; }
     bool Dormant() const { return _loops < 0 && !_inSequence && Hidden(); }
+    bool SteppedAsDecoration() const { return (_loops < 0 || _decorative) && !_inSequence; }
 
     bool LifeExpired() const { return _hasLife && _life.expired(); }
     void KillSilently();
@@ -101,7 +105,7 @@ protected:
     void Register();              // hands the tween to the manager
 
     double _duration = 0, _delay = 0, _delayLeft = 0, _elapsed = 0;
-    double _unshown = 0;  // endless tweens: time played but not yet shown (decorative step)
+    double _unshown = 0;  // time played but not yet shown (decorative step)
     int _loops = 1;
     LoopType _loopType = LoopType::Restart;
     Ease _ease = Ease::OutQuad;
@@ -111,6 +115,7 @@ protected:
     bool _valuesRead = false, _started = false, _completed = false;
     bool _active = true, _playing = true, _inSequence = false;
     bool _hasLife = false;
+    bool _decorative = false;
     uint64_t _birth = 0;  // order in which the manager got it (Tweens::StartFrame)
     std::string _id;
     void* _target = nullptr;
@@ -157,7 +162,12 @@ public:
     // they show a new value only that often (their time still runs exact), so a screen whose
     // only motion is such a loop draws that many frames a second. 0 = every frame (headless
     // runs and tests, so their frames stay as they were). Windowed runs use kDecorativeStep.
-    static void SetDecorativeStep(double seconds) { _decorativeStep = seconds > 0 ? seconds : 0; }
+    // All of them show on one shared beat, so two loops cost the frames of one.
+    static void SetDecorativeStep(double seconds) {
+        _decorativeStep = seconds > 0 ? seconds : 0;
+        _beatClock = 0;
+        _beat = 0;
+    }
     static constexpr double kDecorativeStep = 1.0 / 30.0;
 
 private:
@@ -171,6 +181,9 @@ private:
     static inline uint64_t _freshAfter = UINT64_MAX;  // those born later are this frame's
     static inline std::mt19937 _rng{20261223u};
     static inline double _decorativeStep = 0;
+    static inline double _beatClock = 0;  // real time ticked, for the shared beat
+    static inline int64_t _beat = 0;
+    static inline bool _onBeat = false;   // this tick starts a new beat
 };
 
 namespace detail {

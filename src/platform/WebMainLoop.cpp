@@ -101,6 +101,9 @@ void Tick(void* arg) {
 }  // namespace
 
 std::string WebFrameStatsJson() {
+    static int drawnBefore = 0;
+    const int drawn = App::Instance().FramesDrawn() - drawnBefore;
+    drawnBefore += drawn;
     std::vector<double> w = g_work;
     std::sort(w.begin(), w.end());
     double sum = 0, isum = 0;
@@ -109,8 +112,8 @@ std::string WebFrameStatsJson() {
     auto at = [&](double q) { return w.empty() ? 0.0 : w[std::min(w.size() - 1, size_t(q * double(w.size())))]; };
     char out[256];
     std::snprintf(out, sizeof out,
-                  "{\"frames\":%zu,\"workMean\":%.3f,\"workP95\":%.3f,\"workMax\":%.3f,\"intervalMean\":%.3f}",
-                  w.size(), w.empty() ? 0.0 : sum / double(w.size()), at(0.95), w.empty() ? 0.0 : w.back(),
+                  "{\"frames\":%zu,\"drawn\":%d,\"workMean\":%.3f,\"workP95\":%.3f,\"workMax\":%.3f,\"intervalMean\":%.3f}",
+                  w.size(), drawn, w.empty() ? 0.0 : sum / double(w.size()), at(0.95), w.empty() ? 0.0 : w.back(),
                   g_interval.empty() ? 0.0 : isum / double(g_interval.size()));
     g_work.clear();
     g_interval.clear();

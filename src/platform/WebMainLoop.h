@@ -12,7 +12,7 @@ class App;
 int RunWebMainLoop(App& app);
 
 // Time spent in App::Frame over the recent frames, and the interval between frames, in ms:
-// {"frames", "workMean", "workP95", "workMax", "intervalMean"}. Reset by each call.
+// {"frames", "drawn", "workMean", "workP95", "workMax", "intervalMean"}. Reset by each call.
 std::string WebFrameStatsJson();
 
 }  // namespace lx

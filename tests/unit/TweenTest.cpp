@@ -490,8 +490,8 @@ TEST_F(TweenTest, ASequenceInAnIntervalIsADeadlineNotAFrame) {
 }
 
 // With a decorative step (windowed runs), an endless loop shows a new value every other 60 Hz
-// frame and asks the loop for no frame in between; its time runs exact, and a finite tween (a
-// tap's answer) still moves every frame.
+// frame, on a beat all such loops share, and asks the loop for no frame in between; its time
+// runs exact, and a finite tween (a tap's answer) still moves every frame.
 TEST_F(TweenTest, EndlessLoopsShowNewValuesAtTheDecorativeStep) {
     Tweens::SetDecorativeStep(1.0 / 30.0);
     Node* glow = Scene::Root().CreateChild("Glow");
@@ -515,6 +515,25 @@ TEST_F(TweenTest, EndlessLoopsShowNewValuesAtTheDecorativeStep) {
     EXPECT_EQ(Tweens::SecondsUntilDue(), 0) << "a finite tween needs every frame";
     Frames(1);
     EXPECT_GT(button->localScale.x, b);
+
+    // A finite beat marked decorative steps the same way and still ends on its value.
+    Node* badge = Scene::Root().CreateChild("Badge");
+    bool ended = false;
+    auto beat = Sequence::Create();
+    beat->Append(DOScale(badge, 0.8f, 0.4f))->Append(DOScale(badge, 1.f, 0.5f))->SetDecorative()->OnComplete([&] { ended = true; });
+    Frames(1);
+    Frames(1);
+    const float c = badge->localScale.x, g = glow->localScale.x;
+    EXPECT_LT(c, 1.f);
+    EXPECT_NE(g, a) << "both show on the same beat";
+    Frames(1);
+    EXPECT_EQ(badge->localScale.x, c);
+    EXPECT_EQ(glow->localScale.x, g) << "one beat for all, not two out of phase";
+    Frames(50);  // 53 frames: 0.867 s shown
+    EXPECT_FALSE(ended);
+    Frames(1);
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(badge->localScale.x, 1.f);
     Frames(120);
-    EXPECT_NEAR(glow->localScale.x, 1.1f, 1e-3f) << "2.1 s: 0.1 s into its third pass";
+    EXPECT_NEAR(glow->localScale.x, 2.f, 1e-3f) << "3 s in: at the far end again";
 }

@@ -221,18 +221,19 @@ void LevelEndAnimations::GetBulbsFromAdButtonScaleAnimation() {
     Tweens::Kill(button);
     Tweens::Kill(icon);
     Tweens::Kill(label);
+    // A beat repeated every 2.5 s: drawn at the decorative step (30 fps), its timings as they are.
     auto scale = Sequence::Create();
-    scale->SetTarget(button, button->LifeToken());
+    scale->SetTarget(button, button->LifeToken())->SetDecorative();
     scale->Append(DOScale(button, 0.8f, 0.4f));
     scale->AppendCallback([icon] {
         auto pivot = Sequence::Create();
-        pivot->SetTarget(icon, icon->LifeToken());
+        pivot->SetTarget(icon, icon->LifeToken())->SetDecorative();
         for (float y : {0.15f, 0.65f, 0.5f}) pivot->Append(DOPivotY(icon, y, 0.15f));
     });
     scale->Append(DOScale(button, 1.05f, 0.4f));
     scale->Append(DOScale(button, 1.f, 0.1f));
     auto turn = Sequence::Create();
-    turn->SetTarget(label, label->LifeToken());
+    turn->SetTarget(label, label->LifeToken())->SetDecorative();
     for (float deg : {-5.58f, -15.58f, -5.58f, -10.58f}) turn->Append(DORotate(label, deg, 0.25f));
 }
 
