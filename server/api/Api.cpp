@@ -167,7 +167,9 @@ void InstallRoutes(Routes& http, ApiContext& api) {
         Reply(res, 200, {{"users", users}});
     }), reads);
 
-    http.Post(R"(/v1/leaderboard/([A-Za-z0-9_]{1,32}))", Guard([&api](const Request& req, Response& res) {
+    // Checked and parsed where it was read, then handed to the writer, whose answer after the
+    // commit sends the reply: no thread sleeps while the write waits for its group commit.
+    http.PostAsync(R"(/v1/leaderboard/([A-Za-z0-9_]{1,32}))", GuardAsync([&api](const Request& req, const Responder& reply) {
         const std::string uid = RequireSession(api, req);
         const std::string& board = Leaderboard(req);
         const ScoreBody body = ParseScore(Body(req));
@@ -175,12 +177,19 @@ void InstallRoutes(Routes& http, ApiContext& api) {
             Metrics::Global().scoreRefusedTotal.Add();
             throw ApiError{400, "invalid_score", "The score is more than the game can award."};
         }
-        try {
-            Reply(res, 200, RecordJson(api.storage.WriteRecord(board, uid, body.score, body.subscore)));
-        } catch (const ScoreRiseRefused&) {
-            Metrics::Global().scoreRefusedRise.Add();
-            throw ApiError{400, "invalid_score", "The score rose faster than the game allows."};
-        }
+        api.storage.WriteRecordAsync(board, uid, body.score, body.subscore, [reply](RecordWritten written) {
+            reply([w = std::move(written)](const Request& req, Response& res) {
+                if (!w.error) return Reply(res, 200, RecordJson(w.record));
+                try {
+                    std::rethrow_exception(w.error);
+                } catch (const ScoreRiseRefused&) {
+                    Metrics::Global().scoreRefusedRise.Add();
+                    ReplyError(res, {400, "invalid_score", "The score rose faster than the game allows."});
+                } catch (...) {
+                    ReplyFailure(req, res, std::current_exception());
+                }
+            });
+        });
     }));
 
     http.Get(R"(/v1/leaderboard/([A-Za-z0-9_]{1,32}))", Guard([&api](const Request& req, Response& res) {

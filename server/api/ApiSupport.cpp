@@ -46,6 +46,17 @@ void RequireServerKey(ApiContext& api, const Request& req) {
         throw ApiError{401, "unauthenticated", "Server key invalid."};
 }
 
+void ReplyFailure(const Request& req, Response& res, std::exception_ptr e) {
+    try {
+        std::rethrow_exception(std::move(e));
+    } catch (const ApiError& refused) {
+        ReplyError(res, refused);
+    } catch (const DbError& failed) {
+        LogStorageFailure(req, failed);
+        ReplyError(res, {503, "unavailable", "The service is unavailable, try again later."});
+    }
+}
+
 void LogStorageFailure(const Request& req, const DbError& e) {
     Metrics::Global().dbErrors.Add();
     static ThrottledLog log(LogLevel::Error, "storage failure");

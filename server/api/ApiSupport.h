@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <exception>
 #include <optional>
 #include <string>
 
@@ -22,17 +23,31 @@ std::optional<std::string> DecodeBase64(const std::string& in);
 void RequireServerKey(ApiContext& api, const Request& req);
 void LogStorageFailure(const Request& req, const DbError& e);
 
+// The reply to what a handler threw: refusals and storage failures become JSON errors; anything
+// else goes on to the front (500).
+void ReplyFailure(const Request& req, Response& res, std::exception_ptr e);
+
 // Runs a handler, turning refusals and storage failures into JSON errors.
 template <class F>
 Handler Guard(F f) {
     return [f](const Request& req, Response& res) {
         try {
             f(req, res);
-        } catch (const ApiError& e) {
-            ReplyError(res, e);
-        } catch (const DbError& e) {
-            LogStorageFailure(req, e);
-            ReplyError(res, {503, "unavailable", "The service is unavailable, try again later."});
+        } catch (...) {
+            ReplyFailure(req, res, std::current_exception());
+        }
+    };
+}
+
+// The same for a handler that answers later: what it throws before it has handed the request
+// on is answered at once.
+template <class F>
+AsyncHandler GuardAsync(F f) {
+    return [f](const Request& req, Responder reply) {
+        try {
+            f(req, reply);
+        } catch (...) {
+            reply([e = std::current_exception()](const Request& r, Response& res) { ReplyFailure(r, res, e); });
         }
     };
 }

@@ -118,6 +118,15 @@ struct HttpFront::Impl {
     std::unordered_map<HttpConnection*, std::weak_ptr<HttpConnection>> connections;
     std::atomic<bool> stopping{false};
     bool stopped = false;
+    // Asynchronous requests whose reply has not been sent yet: Stop waits for them, since
+    // their replies come through these contexts.
+    std::atomic<size_t> unsent{0};
+    void ReplySent() {
+        if (unsent.fetch_sub(1, std::memory_order_acq_rel) == 1 && stopping) {
+            std::lock_guard lock(mutex);
+            changed.notify_all();
+        }
+    }
     ThrottledLog refusedLog{LogLevel::Warn, "connections refused at a cap"};
 
     std::vector<std::unique_ptr<net::io_context>> contexts;
@@ -128,16 +137,28 @@ struct HttpFront::Impl {
     std::vector<std::thread> threads;
 };
 
-class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
+class HttpConnection : public std::enable_shared_from_this<HttpConnection>, public ReplyTarget {
 public:
     HttpConnection(HttpFront::Impl& front, const HttpFront::Impl::Listener& listener, tcp::socket socket,
                    std::string remote, std::shared_ptr<ConnectionSlot> slot)
         : _front(front), _listener(listener), _stream(std::move(socket)), _executor(_stream.get_executor()),
           _remote(std::move(remote)), _slot(std::move(slot)), _connectedAt(Clock::now()) {}
-    ~HttpConnection() {
+    ~HttpConnection() override {
+        if (_owesReply) _front.ReplySent();  // every Responder dropped uncalled, or the write failed
         std::lock_guard lock(_front.mutex);
         _front.connections.erase(this);
         _front.changed.notify_all();
+    }
+
+    // Any thread: the reply of an asynchronous handler. Inline when it comes on the
+    // connection's own thread (a refusal before anything was handed on).
+    void Finish(Responder::Fill fill) override {
+        net::dispatch(_executor, [self = shared_from_this(), fill = std::move(fill)] {
+            if (!self->_awaitingReply) return;  // answered already
+            self->_awaitingReply = false;
+            self->Run([&] { fill(self->_request, self->_response); });
+            self->Write();
+        });
     }
 
     void Start() {
@@ -260,21 +281,36 @@ private:
                                           std::string_view(f.value().data(), f.value().size()));
         _request.body = std::move(req.body());
         _request.remoteAddress = _remote;
+        _response = Response{};
+        if (_route->async) return DispatchAsync();
         if (_route->options.onIoThread) {
-            Run();
+            Run([this] { _route->handler(_request, _response); });
             return Write();
         }
         net::post(_front.workers, [self = shared_from_this()] {
-            self->Run();
+            self->Run([&] { self->_route->handler(self->_request, self->_response); });
             net::post(self->_stream.get_executor(), [self] { self->Write(); });
         });
     }
 
-    void Run() {
-        static ThrottledLog failed(LogLevel::Error, "request failed");
-        _response = Response{};
+    // The handler hands its work on and returns; Finish writes the reply when it comes.
+    void DispatchAsync() {
+        _awaitingReply = _owesReply = true;
+        _front.unsent.fetch_add(1, std::memory_order_relaxed);
         try {
-            _route->handler(_request, _response);
+            _route->async(_request, Responder(shared_from_this()));
+        } catch (...) {
+            // Whatever the handler handed on answers too late: this reply goes first.
+            Finish([e = std::current_exception()](const Request&, Response&) { std::rethrow_exception(e); });
+        }
+    }
+
+    // Runs a handler's part on the response, turning what it throws into a 500.
+    template <class F>
+    void Run(F&& handle) {
+        static ThrottledLog failed(LogLevel::Error, "request failed");
+        try {
+            handle();
         } catch (const std::exception& e) {
             failed.Write({{"path", _request.path}, {"error", e.what()}});
             _response.Set(500, ErrorJson("internal", "Internal error."));
@@ -323,9 +359,13 @@ private:
     void Send(const std::shared_ptr<Message>& res) {
         _stream.expires_after(Seconds(Limits().writeTimeout));
         http::async_write(_stream, *res, [self = shared_from_this(), res](beast::error_code ec, size_t) {
-            if (ec) return self->Close();
-            if (!self->_keepAlive) return self->Linger();
-            self->WaitForNext();
+            if (ec) self->Close();
+            else if (!self->_keepAlive) self->Linger();
+            else self->WaitForNext();
+            if (self->_owesReply) {
+                self->_owesReply = false;
+                self->_front.ReplySent();
+            }
         });
     }
 
@@ -379,6 +419,8 @@ private:
     State _state = State::Waiting;
     unsigned _version = 11;
     bool _keepAlive = true, _closeAfter = false;
+    bool _awaitingReply = false;  // an asynchronous handler has the request
+    bool _owesReply = false;      // counted in the front's unsent replies
     size_t _drained = 0;
     std::array<char, 4096> _scratch;
 };
@@ -482,6 +524,9 @@ void HttpFront::Stop(double graceSeconds) {
     if (!s.threads.empty()) {
         std::unique_lock lock(s.mutex);
         s.changed.wait_for(lock, std::chrono::duration<double>(graceSeconds), [&s] { return s.connections.empty(); });
+        // As the handler threads are joined below: a reply that comes later would find no
+        // context to write it.
+        s.changed.wait(lock, [&s] { return s.unsent.load() == 0; });
     }
     s.work.clear();
     for (auto& c : s.contexts) c->stop();

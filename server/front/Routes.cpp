@@ -15,7 +15,15 @@ Routes::Routes() {
 }
 
 void Routes::Add(const std::string& method, const std::string& pattern, Handler handler, RouteOptions options) {
-    Route route{method, std::move(handler), options, pattern};
+    Insert(pattern, Route{method, std::move(handler), options, pattern, nullptr});
+}
+
+void Routes::AddAsync(const std::string& method, const std::string& pattern, AsyncHandler handler,
+                      RouteOptions options) {
+    Insert(pattern, Route{method, nullptr, options, pattern, std::move(handler)});
+}
+
+void Routes::Insert(const std::string& pattern, Route route) {
     if (IsPattern(pattern)) _patterns.push_back({std::regex(pattern), std::move(route)});
     else _exact[pattern].push_back(std::move(route));
 }

@@ -13,6 +13,31 @@ namespace lx::server {
 struct SocketHandover;
 
 using Handler = std::function<void(const Request&, Response&)>;
+
+// Where the reply to an asynchronous request goes: the front's connection.
+class ReplyTarget {
+public:
+    virtual ~ReplyTarget() = default;
+    virtual void Finish(std::function<void(const Request&, Response&)> fill) = 0;
+};
+
+// The reply to a request whose handler returned before the answer was ready (it waits on a
+// writer's commit, say), so that no thread sleeps meanwhile. Call it from any thread: `fill`
+// runs on the thread that read the request, with the request, and its reply goes out. Only the
+// first call counts; when every copy is dropped uncalled, the connection is closed.
+class Responder {
+public:
+    using Fill = std::function<void(const Request&, Response&)>;
+    explicit Responder(std::shared_ptr<ReplyTarget> target) : _target(std::move(target)) {}
+    void operator()(Fill fill) const { _target->Finish(std::move(fill)); }
+
+private:
+    std::shared_ptr<ReplyTarget> _target;
+};
+
+// Runs where the request was read, so it must not block: it hands its work on and answers
+// through the Responder.
+using AsyncHandler = std::function<void(const Request&, Responder)>;
 // Takes over a connection whose request upgrades at the socket path (it moves out of the handover).
 using SocketTaker = std::function<void(SocketHandover&)>;
 
@@ -25,7 +50,8 @@ struct Route {
     std::string method;
     Handler handler;
     RouteOptions options;
-    std::string label;  // the path or pattern it was added with, for the metrics
+    std::string label;   // the path or pattern it was added with, for the metrics
+    AsyncHandler async;  // instead of handler
 };
 
 // What one listener answers: exact paths, patterns (std::regex over the decoded path, its groups
@@ -38,6 +64,9 @@ public:
     void Get(const std::string& p, Handler h, RouteOptions o = {}) { Add("GET", p, std::move(h), o); }
     void Post(const std::string& p, Handler h, RouteOptions o = {}) { Add("POST", p, std::move(h), o); }
     void Put(const std::string& p, Handler h, RouteOptions o = {}) { Add("PUT", p, std::move(h), o); }
+    // A handler that answers later, through its Responder (options.onIoThread does not apply).
+    void AddAsync(const std::string& method, const std::string& pattern, AsyncHandler handler, RouteOptions options = {});
+    void PostAsync(const std::string& p, AsyncHandler h, RouteOptions o = {}) { AddAsync("POST", p, std::move(h), o); }
     void SetFallback(Handler handler, RouteOptions options = {});
     void SetSocket(std::string path, SocketTaker taker);
 
@@ -46,6 +75,7 @@ public:
     const SocketTaker* Socket(const std::string& path) const;
 
 private:
+    void Insert(const std::string& pattern, Route route);
     struct Pattern {
         std::regex re;
         Route route;

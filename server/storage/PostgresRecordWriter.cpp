@@ -1,7 +1,5 @@
 #include "storage/PostgresRecordWriter.h"
 
-#include "storage/WaitWord.h"
-
 #include <algorithm>
 #include <map>
 #include <set>
@@ -9,7 +7,10 @@
 namespace lx::server {
 
 PostgresRecordWriter::PostgresRecordWriter(std::string url, int threads, ScoreRiseBound rise)
-    : _url(std::move(url)), _rise(rise), _upsert(RecordUpsertSql(1, rise)) {
+    : _url(std::move(url)),
+      _rise(rise),
+      _upsert(RecordUpsertSql(1, rise)),
+      _hiddenUpsert(RecordUpsertSql(1, rise, "leaderboard_hidden_records")) {
     for (int i = 0; i < threads; ++i) _threads.emplace_back([this] { Loop(); });
 }
 
@@ -22,15 +23,28 @@ PostgresRecordWriter::~PostgresRecordWriter() {
     for (auto& t : _threads) t.join();
 }
 
-void PostgresRecordWriter::Run(Write& write) {
+namespace {
+
+void Answer(PostgresRecordWriter::Write& w) noexcept {
+    try {
+        if (w.done) w.done(w);
+    } catch (...) {  // nothing to tell: the caller's own answer failed
+    }
+}
+
+}  // namespace
+
+void PostgresRecordWriter::Submit(std::unique_ptr<Write> write) {
     {
         std::lock_guard lock(_mutex);
-        if (_stopping) throw DbError(DbError::Kind::Connection, "the database is closing");
-        _queue.push_back(&write);
+        if (!_stopping) {
+            _queue.push_back(write.release());
+        } else {
+            write->error = std::make_exception_ptr(DbError(DbError::Kind::Connection, "the database is closing"));
+        }
     }
+    if (write) return Answer(*write);
     _wake.notify_one();
-    while (write.done.load(std::memory_order_acquire) == 0) WaitWhileEqual(write.done, 0);
-    if (write.error) std::rethrow_exception(write.error);
 }
 
 void PostgresRecordWriter::Loop() {
@@ -58,8 +72,8 @@ void PostgresRecordWriter::Loop() {
                 if (!w->error) w->error = std::current_exception();
         }
         for (Write* w : batch) {
-            w->done.store(1, std::memory_order_release);
-            WakeAllWaiting(w->done);
+            Answer(*w);
+            delete w;
         }
         batch.clear();
     }
@@ -67,13 +81,21 @@ void PostgresRecordWriter::Loop() {
 
 void PostgresRecordWriter::RunOne(DbConnection& db, Write& w) const {
     try {
-        w.result = WriteBestRecord(db, _upsert, w.leaderboard, w.ownerId, w.score, w.subscore, w.nowMicros, w.changed);
+        w.result = WriteBestRecord(db, w.offBoard ? _hiddenUpsert : _upsert, w.leaderboard, w.ownerId, w.score,
+                                   w.subscore, w.nowMicros, w.changed, w.offBoard);
     } catch (...) {
         w.error = std::current_exception();
     }
 }
 
-void PostgresRecordWriter::RunBatch(PostgresConnection& db, std::vector<Write*>& batch) {
+void PostgresRecordWriter::RunBatch(PostgresConnection& db, const std::vector<Write*>& all) {
+    std::vector<Write*> batch;
+    batch.reserve(all.size());
+    for (Write* w : all) {
+        if (w->offBoard) RunOne(db, *w);  // rare: not worth a statement of their own
+        else batch.push_back(w);
+    }
+    if (batch.empty()) return;
     if (batch.size() == 1) return RunOne(db, *batch[0]);
     // One row per owner (a statement may not touch a row twice): the best of that owner's writes,
     // the first of equals, as running them one after another would keep.

@@ -43,27 +43,62 @@ SqliteWriter::~SqliteWriter() {
     _passDone.notify_all();
     _writer.join();
     _checkpointer.join();
-    _answerLast.store(true, std::memory_order_release);
-    _answered.fetch_add(1, std::memory_order_release);
-    WakeAllWaiting(_answered);
+    {
+        std::lock_guard lock(_answerMutex);
+        _answerLast = true;
+    }
+    _answerWake.notify_one();
     _answerer.join();
 }
 
-void SqliteWriter::Run(const Job& job) {
-    Pending pending{&job, nullptr};
-    std::uint32_t batch = 0;
+namespace {
+
+// Run's write: its caller sleeps on `done` until the answering thread has answered it.
+class WaitedJob final : public SqliteWriter::Task {
+public:
+    explicit WaitedJob(const SqliteWriter::Job& job) : _job(job) {}
+    void Run(DbConnection& db) override { _job(db); }
+    void Done(std::exception_ptr e) noexcept override {
+        error = std::move(e);
+        _done.store(1, std::memory_order_release);
+        WakeAllWaiting(_done);
+    }
+    void Wait() {
+        while (_done.load(std::memory_order_acquire) == 0) WaitWhileEqual(_done, 0);
+    }
+    std::exception_ptr error;
+
+private:
+    const SqliteWriter::Job& _job;
+    std::atomic<std::uint32_t> _done{0};
+};
+
+}  // namespace
+
+void SqliteWriter::Queue(Pending pending) {
     {
         std::lock_guard lock(_mutex);
         if (_stopping) throw DbError(DbError::Kind::Connection, "the database is closing");
-        _queue.push_back(&pending);
-        batch = _filling;
+        _queue.push_back(std::move(pending));
     }
     _wake.notify_one();
-    auto& finished = _finished[batch % 2];
-    for (auto seen = finished.load(std::memory_order_acquire); static_cast<std::int32_t>(seen - batch) < 0;
-         seen = finished.load(std::memory_order_acquire))
-        WaitWhileEqual(finished, seen);
-    if (pending.error) std::rethrow_exception(pending.error);
+}
+
+void SqliteWriter::Run(const Job& job) {
+    WaitedJob waited(job);
+    Queue({&waited, false, nullptr});
+    waited.Wait();
+    if (waited.error) std::rethrow_exception(waited.error);
+}
+
+void SqliteWriter::Submit(std::unique_ptr<Task> task) {
+    try {
+        Queue({task.get(), true, nullptr});
+    } catch (...) {
+        task->Done(std::current_exception());
+        return;
+    }
+    task.release();
 }
 
 int SqliteWriter::OnWalCommit(void* self, sqlite3*, const char*, int frames) {
@@ -106,52 +141,54 @@ void SqliteWriter::MaybeRestartLog() {
 }
 
 void SqliteWriter::WriteLoop() {
-    std::vector<Pending*> batch;
+    std::vector<Pending> batch;
     for (;;) {
-        std::uint32_t number = 0;
         {
             std::unique_lock lock(_mutex);
             _wake.wait(lock, [&] { return _stopping || !_queue.empty(); });
             if (_queue.empty()) return;  // stopping, and every write answered
             batch.swap(_queue);
-            number = _filling++;
         }
         RunBatch(batch);
+        {
+            std::lock_guard lock(_answerMutex);
+            if (_answers.empty()) _answers.swap(batch);
+            else _answers.insert(_answers.end(), batch.begin(), batch.end());
+        }
+        _answerWake.notify_one();
         batch.clear();
-        _finished[number % 2].store(number, std::memory_order_release);
-        _answered.fetch_add(1, std::memory_order_release);
-        WakeAllWaiting(_answered);
         // After answering, so that a hold delays only the writes queued behind.
         MaybeRestartLog();
     }
 }
 
 void SqliteWriter::AnswerLoop() {
-    std::uint32_t woken[2] = {0, ~0u};
+    std::vector<Pending> answering;
     for (;;) {
-        // Read before the round: a batch that finishes after it changes the word, so the wait
-        // below returns at once.
-        const auto round = _answered.load(std::memory_order_acquire);
-        const bool last = _answerLast.load(std::memory_order_acquire);
-        for (int parity = 0; parity < 2; ++parity) {
-            const auto finished = _finished[parity].load(std::memory_order_acquire);
-            if (finished == woken[parity]) continue;
-            woken[parity] = finished;
-            WakeAllWaiting(_finished[parity]);
+        bool last = false;
+        {
+            std::unique_lock lock(_answerMutex);
+            _answerWake.wait(lock, [&] { return _answerLast || !_answers.empty(); });
+            answering.swap(_answers);
+            last = _answerLast;
         }
-        if (last) return;
-        WaitWhileEqual(_answered, round);
+        for (Pending& p : answering) {
+            p.task->Done(std::move(p.error));
+            if (p.owned) delete p.task;
+        }
+        answering.clear();
+        if (last) return;  // the writer has ended: nothing more comes
     }
 }
 
-void SqliteWriter::RunBatch(const std::vector<Pending*>& batch) {
+void SqliteWriter::RunBatch(std::vector<Pending>& batch) {
     Metrics::Global().writerBatchSize.Observe(static_cast<double>(batch.size()));
     size_t open = 0;  // batch[open…] belong to the transaction in progress
     sqlite3* handle = _db.Handle();
     // Fails every write of the transaction in progress up to `end` that has not failed yet.
     auto failOpen = [&](size_t end, std::exception_ptr e) {
         for (size_t k = open; k < end; ++k)
-            if (!batch[k]->error) batch[k]->error = e;
+            if (!batch[k].error) batch[k].error = e;
         open = end;
         if (!sqlite3_get_autocommit(handle)) sqlite3_exec(handle, "ROLLBACK", nullptr, nullptr, nullptr);
     };
@@ -170,14 +207,14 @@ void SqliteWriter::RunBatch(const std::vector<Pending*>& batch) {
         try {
             _db.Query("SAVEPOINT job");
             try {
-                (*batch[i]->job)(_db);
+                batch[i].task->Run(_db);
                 _db.Query("RELEASE job");
             } catch (...) {
-                batch[i]->error = std::current_exception();
+                batch[i].error = std::current_exception();
                 if (sqlite3_get_autocommit(handle)) {
                     // SQLite gave up the whole transaction (an I/O error, a full disk): the
                     // writes before this one went with it.
-                    failOpen(i, batch[i]->error);
+                    failOpen(i, batch[i].error);
                     open = i + 1;
                     if (!begin()) return;
                 } else {

@@ -1,10 +1,10 @@
 #pragma once
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -31,13 +31,23 @@ namespace lx::server {
 // pass is slow, the writer goes on and tries again after a later pass. Only a log past
 // forceRestartFrames makes the writer wait for as long as it takes, which bounds the -wal file.
 //
-// Waking a batch's callers (one wake-up each) took about a third of the writer's time, so a third
-// thread does it while the writer goes on with the next batch.
+// Answering a batch's callers (a wake-up or a hand-off each) took about a third of the writer's
+// time, so a third thread does it while the writer goes on with the next batch.
 class SqliteWriter {
 public:
     // A write: it may run several statements; its effects commit or fail together. It runs on
     // the writer's thread while Run waits, so it may fill the caller's locals.
     using Job = std::function<void(DbConnection&)>;
+
+    // A write whose caller does not wait for it: Run fills it on the writer's thread, then Done
+    // follows on the answering thread once its transaction has committed (error null) or the
+    // write has failed. Done must not block: every later answer waits behind it.
+    class Task {
+    public:
+        virtual ~Task() = default;
+        virtual void Run(DbConnection& db) = 0;
+        virtual void Done(std::exception_ptr error) noexcept = 0;
+    };
 
     struct Limits {
         int checkpointFrames = 4000;                  // new frames that call for a pass (16 MB of 4 KB pages)
@@ -58,14 +68,19 @@ public:
     // the job's own failure (its statements are undone, the rest of the batch is not) or the
     // commit's.
     void Run(const Job& job);
+    // Queues the task for the next transaction and returns at once; the writer owns it from here.
+    // Once the writer is closing, the task is answered at once with a DbError.
+    void Submit(std::unique_ptr<Task> task);
 
 private:
     struct Pending {
-        const Job* job;
+        Task* task;
+        bool owned;  // Submit's, deleted once answered; Run's lives on its caller's stack
         std::exception_ptr error;
     };
+    void Queue(Pending pending);
     void WriteLoop();
-    void RunBatch(const std::vector<Pending*>& batch);
+    void RunBatch(std::vector<Pending>& batch);
     void MaybeRestartLog();
     void CheckpointLoop();
     void AnswerLoop();
@@ -77,15 +92,13 @@ private:
     SqliteConnection _checkpointDb;
     std::mutex _mutex;
     std::condition_variable _wake, _checkpointWake, _passDone;
-    std::vector<Pending*> _queue;  // at most one per request thread
-    std::uint32_t _filling = 1;    // the number the queued batch will run as
-    // The last batch of each parity that finished: a batch's callers all wait on one word and
-    // are woken together, while the callers queued for the next batch sleep on.
-    std::atomic<std::uint32_t> _finished[2] = {0, ~0u};
-    // Bumped after each batch for the answering thread, which wakes the callers of _finished.
-    std::atomic<std::uint32_t> _answered{0};
-    std::atomic<bool> _answerLast{false};  // the writer has stopped: one more round, then end
+    std::vector<Pending> _queue;
     bool _stopping = false;
+    // Batches that have committed (or failed), for the answering thread.
+    std::mutex _answerMutex;
+    std::condition_variable _answerWake;
+    std::vector<Pending> _answers;
+    bool _answerLast = false;  // the writer has stopped: answer what is left, then end
     // The checkpointer's state, under _mutex.
     bool _checkpointDue = false, _finalPassWanted = false, _checkpointing = false;
     std::uint64_t _passes = 0;                        // passes finished

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <future>
 
 namespace lx::server {
 
@@ -292,31 +293,69 @@ StoreResult Storage::UpdateAccount(const std::string& id, const std::optional<st
 
 LeaderboardRecord Storage::WriteRecord(const std::string& leaderboard, const std::string& ownerId, std::int64_t score,
                                        std::int64_t subscore) {
-    const std::int64_t now = NowMicros();
-    if (_moderated.Hidden(ownerId)) {
-        // Kept off the board (rare): no batching, no top list to drop.
-        LeaderboardRecord rec;
-        bool changed = false;
-        auto job = [&](DbConnection& db) {
-            rec = WriteBestRecord(db, _hiddenUpsert, leaderboard, ownerId, score, subscore, now, changed, true);
-        };
-        if (_writer) _writer->Run(job);
-        else job(*_pool.Acquire());
-        return rec;
+    std::promise<RecordWritten> written;
+    WriteRecordAsync(leaderboard, ownerId, score, subscore, [&](RecordWritten w) { written.set_value(std::move(w)); });
+    RecordWritten w = written.get_future().get();
+    if (w.error) std::rethrow_exception(w.error);
+    return std::move(w.record);
+}
+
+// A score write on SQLite's writer. Players kept off the board (rare) write to a table of their
+// own, with no top list to drop.
+class Storage::SqliteRecordWrite final : public SqliteWriter::Task {
+public:
+    SqliteRecordWrite(Storage& storage, const std::string& leaderboard, const std::string& ownerId, std::int64_t score,
+                      std::int64_t subscore, bool offBoard, RecordDone done)
+        : _storage(storage), _leaderboard(leaderboard), _ownerId(ownerId), _score(score), _subscore(subscore),
+          _now(NowMicros()), _offBoard(offBoard), _done(std::move(done)) {}
+    void Run(DbConnection& db) override {
+        _rec = WriteBestRecord(db, _offBoard ? _storage._hiddenUpsert : _storage._upsert, _leaderboard, _ownerId,
+                               _score, _subscore, _now, _changed, _offBoard);
     }
-    if (_recordWriter) {
-        PostgresRecordWriter::Write w(leaderboard, ownerId, score, subscore, now);
-        _recordWriter->Run(w);
-        if (w.changed) ForgetTopsReachedBy(leaderboard, w.result.score);
-        return w.result;
+    void Done(std::exception_ptr error) noexcept override {
+        try {
+            // Before the answer: the caller's next read of the top must see its write.
+            if (!error && _changed && !_offBoard) _storage.ForgetTopsReachedBy(_leaderboard, _rec.score);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        try {
+            _done({std::move(_rec), std::move(error)});
+        } catch (...) {  // nothing to tell: the caller's own answer failed
+        }
     }
-    LeaderboardRecord rec;
-    bool changed = false;
-    _writer->Run([&](DbConnection& db) {
-        rec = WriteBestRecord(db, _upsert, leaderboard, ownerId, score, subscore, now, changed);
-    });
-    if (changed) ForgetTopsReachedBy(leaderboard, rec.score);
-    return rec;
+
+private:
+    Storage& _storage;
+    const std::string _leaderboard, _ownerId;
+    const std::int64_t _score, _subscore, _now;
+    const bool _offBoard;
+    RecordDone _done;
+    LeaderboardRecord _rec;
+    bool _changed = false;
+};
+
+void Storage::WriteRecordAsync(const std::string& leaderboard, const std::string& ownerId, std::int64_t score,
+                               std::int64_t subscore, RecordDone done) {
+    const bool offBoard = _moderated.Hidden(ownerId);
+    if (_writer) {
+        _writer->Submit(
+            std::make_unique<SqliteRecordWrite>(*this, leaderboard, ownerId, score, subscore, offBoard, std::move(done)));
+        return;
+    }
+    auto w = std::make_unique<PostgresRecordWriter::Write>(leaderboard, ownerId, score, subscore, NowMicros());
+    w->offBoard = offBoard;
+    w->done = [this, done = std::move(done)](PostgresRecordWriter::Write& w) {
+        if (!w.error && w.changed && !w.offBoard) {
+            try {
+                ForgetTopsReachedBy(w.leaderboard, w.result.score);
+            } catch (...) {
+                w.error = std::current_exception();
+            }
+        }
+        done({std::move(w.result), w.error});
+    };
+    _recordWriter->Submit(std::move(w));
 }
 
 std::shared_ptr<const TopList> Storage::Top(const std::string& leaderboard, int limit) {

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -30,6 +31,13 @@ struct LeaderboardRecord {
 };
 
 enum class StoreResult { Ok, NotFound, UsernameTaken };
+
+// A score write's outcome: the stored record, or why there is none (ScoreRiseRefused, DbError).
+struct RecordWritten {
+    LeaderboardRecord record;
+    std::exception_ptr error;
+};
+using RecordDone = std::function<void(RecordWritten)>;
 
 // The best N of a board, shared by every reader until a write changes it.
 class TopList {
@@ -95,6 +103,10 @@ public:
     // ScoreRiseRefused for a rise faster than the bound.
     LeaderboardRecord WriteRecord(const std::string& leaderboard, const std::string& ownerId, std::int64_t score,
                                   std::int64_t subscore);
+    // The same without waiting: `done` gets the outcome once the write has committed (or failed),
+    // on a writer's thread, and must not block. Never throws: a failure goes to `done` too.
+    void WriteRecordAsync(const std::string& leaderboard, const std::string& ownerId, std::int64_t score,
+                          std::int64_t subscore, RecordDone done);
     std::shared_ptr<const TopList> Top(const std::string& leaderboard, int limit);
     std::vector<LeaderboardRecord> AroundOwner(const std::string& leaderboard, const std::string& ownerId, int limit);
 
@@ -107,6 +119,7 @@ public:
 private:
     std::vector<DbRow> Write(const std::string& sql, const std::vector<DbValue>& params);
     void ApplyMigrations();
+    class SqliteRecordWrite;
     DbKind _kind;
     std::string _url;
     const ScoreRiseBound _rise;

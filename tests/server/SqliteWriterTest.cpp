@@ -68,6 +68,48 @@ TEST_F(SqliteWriterTest, ConcurrentCallersAreAnsweredAfterTheirCommitAndFailAlon
     }
 }
 
+// Submitted writes: nobody waits, yet each is answered once, after its own commit, with its own
+// failure, and the writer answers every write it took before it is gone.
+TEST_F(SqliteWriterTest, SubmittedWritesAreAnsweredOnceAfterTheirCommitAndFailAlone) {
+    constexpr int kThreads = 8, kEach = 200;
+    struct Write final : SqliteWriter::Task {
+        Write(std::string key, bool failing, SqliteConnection& reader, std::vector<int>& outcome, int slot)
+            : key(std::move(key)), failing(failing), reader(reader), outcome(outcome), slot(slot) {}
+        void Run(DbConnection& db) override {
+            db.Query("INSERT INTO t VALUES (?)", {key});
+            if (failing) db.Query("INSERT INTO t VALUES ('taken')");
+        }
+        // Answers come on one thread: the reader is its own.
+        void Done(std::exception_ptr error) noexcept override {
+            int& o = outcome[slot];
+            if (o != -1) o = 4;  // answered twice
+            else if (error) o = failing ? 0 : 3;
+            else o = reader.Query("SELECT 1 FROM t WHERE k = ?", {key}).empty() ? 2 : 1;
+        }
+        std::string key;
+        bool failing;
+        SqliteConnection& reader;
+        std::vector<int>& outcome;
+        int slot;
+    };
+    SqliteConnection reader(path);
+    std::vector<int> outcome(kThreads * kEach, -1);  // 1 committed and seen, 0 refused, 2 answered unseen
+    {
+        SqliteWriter writer(path);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t)
+            threads.emplace_back([&, t] {
+                for (int i = 0; i < kEach; ++i) {
+                    const int slot = t * kEach + i;
+                    writer.Submit(std::make_unique<Write>("s" + std::to_string(slot), slot % 5 == 0, reader, outcome, slot));
+                }
+            });
+        for (auto& t : threads) t.join();
+    }  // closing answers what is still queued
+    for (int slot = 0; slot < kThreads * kEach; ++slot) EXPECT_EQ(outcome[slot], slot % 5 == 0 ? 0 : 1) << slot;
+    EXPECT_EQ(reader.Query("SELECT COUNT(*) FROM t WHERE k LIKE 's%'")[0].Int(0), kThreads * kEach * 4 / 5);
+}
+
 }  // namespace
 
 // Writers that never pause still let the log start over, so the -wal file stays bounded: without
