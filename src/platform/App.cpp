@@ -391,6 +391,8 @@ void App::Quit(int exitCode) {
 
 void App::Shutdown() {
     LogInfo() << "app: " << _frames << " frames, " << _drawn << " drawn (" << _fullDrawn << " whole); "
+              << (_renderer ? _renderer->Bakes().Count() : 0) << " quads baked ("
+              << (_renderer ? _renderer->Bakes().Bytes() / 1024 : 0) << " KiB), "
               << Resources::CachedCount() << " pictures cached (" << Resources::CachedBytes() / 1024 << " KiB), "
               << Fonts::OpenCount() << " fonts open, " << PictureDiskCache::Hits() << " pictures from the disk cache";
     if (onQuit) { auto q = onQuit; onQuit = nullptr; q(); }

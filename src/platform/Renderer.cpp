@@ -174,6 +174,7 @@ bool Renderer::Init(const Options& o) {
 }
 
 void Renderer::Shutdown() {
+    _bakes.Clear();
     _white.reset();
     if (_frame) SDL_DestroyTexture(_frame);
     _frame = nullptr;
@@ -210,6 +211,7 @@ void Renderer::UpdateViewport() {
     SDL_GetRendererOutputSize(_renderer, &w, &h);
     if (target) SDL_SetRenderTarget(_renderer, target);
     _clip = {-1, -1, -1, -1};
+    _bakes.Clear();
     SDL_GetWindowSize(_window, &_winW, &_winH);
     _outW = w * _density;
     _outH = h * _density;
@@ -368,8 +370,14 @@ void Renderer::Execute(const DrawCmd& q) {
 }
 
 void Renderer::ExecuteIn(const DrawCmd& q, const PixelRect& area) {
-    PixelRect clip = area.Intersect(q.fill ? ScreenPixels() : CanvasPixels());
+    const PixelRect drawable = q.fill ? ScreenPixels() : CanvasPixels();
+    PixelRect clip = area.Intersect(drawable);
     if (clip.Empty()) return;
+    if (!UsesFrameTexture() && QuadBakes::Resampled(q, _white.get()) &&
+        _bakes.Draw(_renderer, q, clip, drawable, ScreenPixels())) {
+        _clip = {-1, -1, -1, -1};  // the bake set its own (and may have switched targets)
+        return;
+    }
     SetClip(clip);
     Execute(q);
 }
@@ -408,11 +416,7 @@ PixelRect Renderer::CanvasPixels() const {
 void Renderer::FitDamage(const DisplayList& list, std::vector<PixelRect>& damage) const {
     if (UsesFrameTexture() || damage.empty()) return;
     const PixelRect canvas = ScreenPixels();
-    auto resampled = [this](const DrawCmd& q) {
-        if (q.texture == _white.get()) return q.angle != 0;  // plain rectangles are filled
-        // SDL truncates the destination size; any other size than the source's is a stretch.
-        return q.angle != 0 || q.flip || int(q.dw) != q.sw || int(q.dh) != q.sh;
-    };
+    auto resampled = [this](const DrawCmd& q) { return QuadBakes::Resampled(q, _white.get()) && !_bakes.Covers(q); };
     for (bool grown = true; grown;) {
         grown = false;
         for (const DrawCmd& q : list) {
@@ -481,6 +485,7 @@ void Renderer::PresentFrame(const DisplayList& list, const std::vector<PixelRect
         ShowFrameTexture();
         return;
     }
+    _bakes.EndFrame(list, _white.get());
     if (!damage) {
         SDL_RenderPresent(_renderer);
         return;

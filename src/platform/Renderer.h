@@ -6,6 +6,7 @@
 
 #include "platform/DisplayList.h"
 #include "platform/Math.h"
+#include "platform/QuadBakes.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -109,12 +110,15 @@ public:
     void PresentFrame(const DisplayList& list, const std::vector<PixelRect>* damage = nullptr);
     // Grows damage rectangles so that the backend's clipping cannot change how a quad is
     // sampled: the software renderer re-rounds the source of a stretched or turned quad that
-    // a clip cuts, so such quads are redrawn whole. GL cuts exactly and leaves it as it is.
+    // a clip cuts, so such a quad is redrawn whole unless it is drawn from a bake (its look
+    // was shown before; QuadBakes). GL cuts exactly and leaves it as it is.
     void FitDamage(const DisplayList& list, std::vector<PixelRect>& damage) const;
     // The design area in whole output pixels.
     PixelRect CanvasPixels() const;
     // The whole output: what a full frame redraws.
     PixelRect ScreenPixels() const { return {0, 0, _outW, _outH}; }
+    // The software renderer's baked quads: how many, and their bytes.
+    const QuadBakes& Bakes() const { return _bakes; }
 
     Color canvasColor{0x28 / 255.f, 0x14 / 255.f, 0x50 / 255.f, 1};
 
@@ -147,6 +151,7 @@ private:
     PixelRect _clip{-1, -1, -1, -1};  // the backend's clip as last set
     float _scale = 1, _offX = 0, _offY = 0;
     bool _ownsSdl = false;
+    QuadBakes _bakes;  // software renderer only
 };
 
 }  // namespace lx

@@ -173,12 +173,26 @@ TEST(DisplayList, ReorderingOverlappingSiblingsDirtiesTheOverlap) {
 }
 
 // A 37×23 gradient: drawn stretched, so a clipped redraw must sample it as the whole one does.
-std::shared_ptr<Texture> Gradient() {
+// `translucent` fades its alpha across and clears its border, as pictures with soft edges have.
+std::shared_ptr<Texture> Gradient(bool translucent = false) {
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 37, 23, 32, SDL_PIXELFORMAT_ARGB8888);
     auto* px = static_cast<uint32_t*>(s->pixels);
     for (int y = 0; y < 23; ++y)
-        for (int x = 0; x < 37; ++x) px[y * (s->pitch / 4) + x] = 0xFF000000u | uint32_t(x * 7) << 16 | uint32_t(y * 11) << 8 | 0x80u;
+        for (int x = 0; x < 37; ++x) {
+            uint32_t a = !translucent ? 255u : (x == 0 || y == 0 || x == 36 || y == 22) ? 0u : 60u + uint32_t(x * 5);
+            px[y * (s->pitch / 4) + x] = a << 24 | uint32_t(x * 7) << 16 | uint32_t(y * 11) << 8 | 0x80u;
+        }
     return std::make_shared<Texture>(s);
+}
+
+// Index and channel of the first pixel that differs, for the failure message.
+std::string FirstDifference(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, int width) {
+    size_t n = 0, first = a.size();
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i]) { ++n; if (first == a.size()) first = i; }
+    if (!n) return "none";
+    return std::to_string(n) + " pixels, first at " + std::to_string(first % size_t(width)) + "," +
+           std::to_string(first / size_t(width));
 }
 
 TEST(DisplayList, RedrawingTheDamageGivesTheSamePixelsAsAWholeFrame) {
@@ -215,6 +229,46 @@ TEST(DisplayList, RedrawingTheDamageGivesTheSamePixelsAsAWholeFrame) {
     }
     EXPECT_EQ(differing, 0u) << "largest channel difference " << maxDiff << ", first at " << firstX << "," << firstY
                              << ", last at " << lastX << "," << lastY;
+}
+
+// The software renderer draws a look it has shown before from a baked copy: the same pixels as
+// resampling it directly, wherever the quad sits (fractional positions, over the output's edges).
+TEST(DisplayList, ABakedQuadGivesTheSamePixelsAsDrawingItDirectly) {
+    Frame f;
+    struct Case {
+        const char* name;
+        Vec2 centre, size;
+        float rotation;
+        Vec2 scale;
+        bool translucent;
+        Color tint;
+    };
+    const Case cases[] = {
+        {"stretched", {300.3f, 1500.7f}, {333, 211}, 0, {1, 1}, false, Color::White()},
+        {"turned and stretched", {720.6f, 1100.2f}, {420, 300}, 11.5f, {1, 1}, true, Color::White()},
+        {"mirrored", {260.9f, 520.4f}, {150, 90}, 0, {-1, 1}, true, Color::White()},
+        {"turned over the left edge", {30.4f, 800.5f}, {500, 500}, -23.f, {1, 1}, true, {1, 0.8f, 0.6f, 0.7f}},
+        {"stretched over the bottom edge", {800.2f, 40.6f}, {300, 260}, 0, {1, 1}, true, Color::White()},
+        {"turned solid", {540.5f, 300.5f}, {200, 60}, 7.f, {1, 1}, false, {0.1f, 0.9f, 0.4f, 0.8f}},
+    };
+    for (const Case& c : cases) {
+        Node* n = Box(f.root.get(), c.name, c.centre, c.size, c.tint);
+        n->rotation = c.rotation;
+        n->localScale = c.scale;
+        if (std::string(c.name) != "turned solid") n->GetComponent<Image>()->sprite = Gradient(c.translucent);
+    }
+    f.shown = f.Record();
+    f.renderer.PresentFrame(f.shown, nullptr);  // first sight: drawn directly
+    EXPECT_EQ(f.renderer.Bakes().Count(), 0u);
+    std::vector<uint32_t> direct = f.Pixels();
+    f.renderer.PresentFrame(f.shown, nullptr);  // shown before: from the bakes
+    EXPECT_EQ(f.renderer.Bakes().Count(), std::size(cases));
+    std::vector<uint32_t> baked = f.Pixels();
+    EXPECT_EQ(FirstDifference(direct, baked, f.renderer.OutputWidth()), "none");
+    // A damage rectangle that cuts them all redraws them exactly too.
+    std::vector<PixelRect> damage{{0, 200, 540, 420}};
+    f.renderer.PresentFrame(f.shown, &damage);
+    EXPECT_EQ(FirstDifference(direct, f.Pixels(), f.renderer.OutputWidth()), "none");
 }
 
 TEST(DisplayList, MergeKeepsFewRectanglesAndCoversEveryInput) {
