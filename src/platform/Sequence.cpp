@@ -173,13 +173,16 @@ double Sequence::SecondsToNextChange() const {
             if (!backwards && it.start > p) next = std::min(next, it.start - p);
             if (backwards && it.start < p) next = std::min(next, p - it.start);
         } else if (it.tween->_active) {
+            // A move shorter than a frame (a light's 0.01 s turn) is shown once, where it ends:
+            // waking as it starts would show a sliver of it and draw a second frame for it.
+            const bool blink = it.end - it.start < Tweens::kFirstStep;
             if (!backwards && it.end > p) {
                 if (it.start <= p) return 0;
-                next = std::min(next, it.start - p);
+                next = std::min(next, (blink ? it.end : it.start) - p);
             }
             if (backwards && it.start < p) {
                 if (it.end >= p) return 0;
-                next = std::min(next, p - it.end);
+                next = std::min(next, p - (blink ? it.start : it.end));
             }
         }
     }

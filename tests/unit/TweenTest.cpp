@@ -489,6 +489,27 @@ TEST_F(TweenTest, ASequenceInAnIntervalIsADeadlineNotAFrame) {
     EXPECT_EQ(Tweens::SecondsUntilDue(), 0);
 }
 
+// A turn shorter than a frame (the spin wheel's light: 0.01 s) is due where it ends, both ways,
+// so the loop wakes once for it and shows it whole instead of a sliver and then the rest.
+TEST_F(TweenTest, AMoveShorterThanAFrameIsDueWhereItEnds) {
+    Node* light = Scene::Root().CreateChild("Light");
+    auto swing = Sequence::Create();
+    swing->AppendInterval(0.25f)->Append(DORotate(light, -11.5f, 0.01f))->AppendInterval(0.25f)->SetLoops(-1, LoopType::Yoyo);
+    Frames(6);  // 0.1 s
+    EXPECT_NEAR(Tweens::SecondsUntilDue(), 0.26 - 0.1, 1e-3) << "the turn's end, not its start";
+    auto sleep = [](double s) {
+        Time::Advance(float(s));
+        Tweens::Tick(Time::DeltaTime(), Time::UnscaledDeltaTime());
+    };
+    sleep(Tweens::SecondsUntilDue() + 0.001);
+    EXPECT_EQ(light->rotation, -11.5f) << "one wake shows the whole turn";
+    EXPECT_NEAR(Tweens::SecondsUntilDue(), 0.51 - 0.261, 2e-3) << "then the hold";
+    sleep(Tweens::SecondsUntilDue() + 0.001);  // the yoyo turns at 0.51 s
+    EXPECT_NEAR(Tweens::SecondsUntilDue(), 0.26 - 0.25 + 0.25 - 0.001, 3e-3) << "backwards, the turn's start";
+    sleep(Tweens::SecondsUntilDue() + 0.001);
+    EXPECT_EQ(light->rotation, 0.f) << "turned back in one wake";
+}
+
 // With a decorative step (windowed runs), an endless loop shows a new value every other 60 Hz
 // frame, on a beat all such loops share, and asks the loop for no frame in between; its time
 // runs exact, and a finite tween (a tap's answer) still moves every frame.
