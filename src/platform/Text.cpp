@@ -77,7 +77,15 @@ void Text::Draw(const DrawContext& ctx) {
     auto put = [&key](auto v) { key.append(reinterpret_cast<const char*>(&v), sizeof v); };
     put(fontSize); put(color.r); put(color.g); put(color.b);
     put(uint8_t(int(align) | int(valign) << 3 | wrap << 6 | richText << 7)); put(autoShrink);
-    put(lineSpacing); put(r.x); put(r.y); put(r.w); put(r.h); put(scale);
+    // The rect's size, not its place: a moving pivot (an icon that bobs) shifts the same pixels.
+    put(lineSpacing); put(r.w); put(r.h); put(scale);
+    if (key == cacheKey && cache && (r.x != _cachedAt.x || r.y != _cachedAt.y)) {
+        const Vec2 d{r.x - _cachedAt.x, r.y - _cachedAt.y};
+        cacheRect.x += d.x;
+        cacheRect.y += d.y;
+        for (auto& l : linkBoxes) { l.localRect.x += d.x; l.localRect.y += d.y; }
+        _cachedAt = {r.x, r.y};
+    }
     if (key != cacheKey || !cache) {
         TextLayout::Style style = StyleOf(*this);
         auto layout = TextLayout::Layout(_text, style, {r.w, r.h}, scale);
@@ -100,6 +108,7 @@ void Text::Draw(const DrawContext& ctx) {
         linkBoxes.clear();
         for (auto& l : layout.links) linkBoxes.push_back({l.id, ToLocal(l.box, r, scale)});
         cacheKey = key;
+        _cachedAt = {r.x, r.y};
     }
     ctx.renderer->DrawTexture(*cache, ctx.world, cacheRect, {1, 1, 1, color.a * ctx.alpha});
 }

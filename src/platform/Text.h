@@ -51,6 +51,7 @@ private:
     std::vector<LinkBox> ComputeLinkBoxes(Rect localRect, float scale) const;
     std::string _text;
     std::string _keyScratch;
+    Vec2 _cachedAt;  // the rect's corner that cacheRect and linkBoxes were placed for
 };
 
 }  // namespace lx

@@ -243,6 +243,12 @@ TEST(TextLayout, TextTextureIsRemadeOnlyWhenItsLookChanges) {
     EXPECT_EQ(draw(), first) << "fading reuses the texture";
     label->anchoredPosition = {100, 50};
     EXPECT_EQ(draw(), first) << "moving reuses the texture";
+    const Rect placed = t->cacheRect;
+    label->pivot = {0.5f, 0.15f};  // an icon bobbing by its pivot moves its rect inside the node
+    EXPECT_EQ(draw(), first) << "a moved pivot reuses the texture";
+    EXPECT_FLOAT_EQ(t->cacheRect.y, placed.y + 0.35f * 120) << "and draws it where the rect went";
+    EXPECT_FLOAT_EQ(t->cacheRect.x, placed.x);
+    label->pivot = {0.5f, 0.5f};
     t->SetText("SCORE 11");
     Texture* second = draw();
     EXPECT_NE(second, first);
