@@ -3,8 +3,8 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "platform/Texture.h"
 
@@ -12,11 +12,16 @@ namespace lx {
 
 namespace {
 size_t Mix(size_t h, uint64_t v) { return h ^ (std::hash<uint64_t>()(v) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2)); }
+uint32_t Bits(float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, sizeof u);
+    return u;
+}
 }  // namespace
 
 size_t QuadBakes::KeyHash::operator()(const Key& k) const {
     size_t h = std::hash<uint64_t>()(k.serial);
-    for (float f : {k.dx, k.dy, k.dw, k.dh, k.angle}) h = Mix(h, std::bit_cast<uint32_t>(f));
+    for (float f : {k.dx, k.dy, k.dw, k.dh, k.angle}) h = Mix(h, Bits(f));
     for (int i : {k.sx, k.sy, k.sw, k.sh}) h = Mix(h, uint32_t(i));
     return Mix(h, uint64_t(k.flip) << 1 | uint64_t(k.fill));
 }
