@@ -258,10 +258,7 @@ void App::Frame() {
 
     Node::ConsumeSceneDirty();
     // Headless runs draw only when a picture is asked for (screenshot), so scripts stay fast.
-    int drawnBefore = _drawn;
     if (!_options.headless) Render();
-    // A frame that changed the picture often has a follow-up (a press, then its release).
-    _busy = _drawn != drawnBefore;
     ++_frames;
 }
 
@@ -299,7 +296,7 @@ void App::Render() {
 }
 
 int App::PlanSleepMs() {
-    double due = _busy ? 0 : SecondsUntilDue();
+    double due = SecondsUntilDue();
     if (due <= 0) return 0;
     due = std::min(due, kHeartbeat);
     // Sleep past the due time rather than short of it, so one frame finds the wait over.

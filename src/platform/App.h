@@ -84,7 +84,6 @@ private:
     bool _running = false;
     bool _focused = true;
     bool _forceRedraw = true;
-    bool _busy = true;  // last frame drew or something animates
     int _exitCode = 0;
     uint64_t _lastCounter = 0;
     double _sleptFor = 0;  // the longest step the next frame may take (a planned sleep)

@@ -31,6 +31,9 @@ void Component::SyncLifecycle() {
     bool shouldBeEnabled = nodeActive && _enabled;
     if (shouldBeEnabled && !_enabledCalled) {
         _enabledCalled = true;
+        // Shown during a frame, after the scene's updates: its Start and first Update come
+        // in the next frame, not at the next heartbeat.
+        Scene::RequestUpdateIn(0);
         OnEnable();
     } else if (!shouldBeEnabled && _enabledCalled) {
         _enabledCalled = false;

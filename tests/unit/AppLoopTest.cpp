@@ -11,6 +11,7 @@
 #include "platform/App.h"
 #include "platform/Automation.h"
 #include "platform/Clock.h"
+#include "platform/Component.h"
 #include "platform/Image.h"
 #include "platform/Routine.h"
 #include "platform/Scene.h"
@@ -231,4 +232,47 @@ TEST(AppLoop, AWindowedScriptWaitsRealSeconds) {
     EXPECT_FALSE(script.Step()) << "over";
     EXPECT_TRUE(std::isinf(script.SecondsUntilDue()));
     Time::Reset();
+}
+
+namespace {
+struct StartProbe : Component {
+    double* startedAt = nullptr;
+    void Start() override { *startedAt = Time::TimeSinceStart(); }
+};
+}  // namespace
+
+// A drawn frame asks for no follow-up when nothing is due (in the browser each frame is an
+// animation frame), but a node shown during a frame still starts its components at once.
+TEST(AppLoop, ADrawnFrameIsFollowedOnlyByWhatIsDue) {
+    App& app = App::Instance();
+    ASSERT_TRUE(InitWindowed(app));
+    Node* box = Scene::Root().CreateChild("Box");
+    box->AddComponent<Image>()->color = {0.2f, 0.6f, 0.3f, 1};
+    box->sizeDelta = {200, 200};
+    Node* late = Scene::Root().CreateChild("Late");
+    late->SetActive(false);
+    double shownAt = -1, startedAt = -1;
+    late->AddComponent<StartProbe>()->startedAt = &startedAt;
+    int frames = -1, drawn = -1;
+    auto watch = [&]() -> Routine {
+        co_await NextFrame();
+        co_await NextFrame();
+        co_await Wait(0.3);
+        int before = app.FramesRun(), drawnBefore = app.FramesDrawn();
+        box->GetComponent<Image>()->color = {0.9f, 0.2f, 0.2f, 1};
+        co_await Wait(0.5);
+        frames = app.FramesRun() - before;
+        drawn = app.FramesDrawn() - drawnBefore;
+        shownAt = Time::TimeSinceStart();
+        late->SetActive(true);
+        co_await Wait(3);
+        app.Quit(0);
+    };
+    RoutineRunner::Start(nullptr, watch());
+    RoutineRunner::Start(nullptr, Watchdog());
+    ASSERT_EQ(app.Run(), 0) << "the watchdog ended the run";
+    EXPECT_EQ(drawn, 1) << "the colour change";
+    EXPECT_LE(frames, 2) << "the change's frame and the wait's end, no frame after the drawn one";
+    ASSERT_GE(startedAt, 0) << "the shown node never started";
+    EXPECT_LT(startedAt - shownAt, 0.1) << "it waited for the heartbeat";
 }
