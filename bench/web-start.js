@@ -11,8 +11,10 @@ const os = require('node:os');
 const path = require('node:path');
 const { chromium } = require(path.join(__dirname, '../tests/web/node_modules/playwright-core'));
 
-const url = process.argv[2] || 'http://127.0.0.1:8080/';
-const runs = Number(process.argv[3] || 3);
+const args = process.argv.slice(2).filter((a) => a !== '--steps');
+const steps = process.argv.includes('--steps');
+const url = args[0] || 'http://127.0.0.1:8080/';
+const runs = Number(args[1] || 3);
 const chromiumPath = process.env.CHROMIUM || '/usr/lib/chromium/chromium';
 const MiB = 1048576;
 
@@ -40,6 +42,16 @@ async function timeToInteractive(page) {
   return handle.jsonValue();
 }
 
+async function timeline(page) {
+  return page.evaluate(() => {
+    const at = (t) => Math.round(t);
+    const files = performance.getEntriesByType('resource').filter((e) => /\/(index\.(js|wasm|data)|shell\.js)$/.test(e.name))
+      .map((e) => `${e.name.replace(/.*\//, '')} ${at(e.startTime)}-${at(e.responseEnd)}`);
+    const marks = performance.getEntriesByType('mark').map((e) => `${e.name.replace(/^(page|lexorra): /, '')} ${at(e.startTime)}`);
+    return `files: ${files.join(', ')}\n    steps: ${marks.join(', ')}`;
+  });
+}
+
 (async () => {
   const browser = { executablePath: chromiumPath, args: ['--no-sandbox', '--disable-gpu', '--autoplay-policy=no-user-gesture-required', '--disable-background-networking', '--disable-component-update', '--no-first-run'] };
   const phone = { viewport: { width: 412, height: 915 }, hasTouch: true, isMobile: true, deviceScaleFactor: 1 };
@@ -49,13 +61,16 @@ async function timeToInteractive(page) {
     try {
       const cold = await openPage(context);
       const coldMs = await timeToInteractive(cold.page);
+      const coldSteps = steps ? await timeline(cold.page) : '';
       // Let the service worker (if any) finish its precache before the warm start.
       await cold.page.waitForTimeout(3000);
       await cold.page.close();
       const warm = await openPage(context);
       const warmMs = await timeToInteractive(warm.page);
+      const warmSteps = steps ? await timeline(warm.page) : '';
       console.log(`web-start: run ${i + 1}: cold ${Math.round(coldMs)} ms, ${(cold.bytes() / MiB).toFixed(2)} MiB over the network; ` +
                   `warm ${Math.round(warmMs)} ms, ${(warm.bytes() / MiB).toFixed(2)} MiB`);
+      if (steps) console.log(`  cold ${coldSteps}\n  warm ${warmSteps}`);
     } finally {
       await context.close();
       fs.rmSync(profile, { recursive: true, force: true });

@@ -6,9 +6,12 @@ if(NOT LEXORRA_WEB_PREFIX OR NOT EXISTS "${LEXORRA_WEB_PREFIX}/lib/libSDL2.a")
 endif()
 set(_p "${LEXORRA_WEB_PREFIX}")
 
-# The game catches exceptions (JSON, parsing): emscripten turns catching off by default.
-add_compile_options(-sDISABLE_EXCEPTION_CATCHING=0)
-add_link_options(-sDISABLE_EXCEPTION_CATCHING=0)
+# The game catches exceptions (JSON, parsing). WebAssembly's own exception handling, not
+# emscripten's default of JS trampolines around every call that may throw: the module is 10 %
+# smaller and a start under a phone's 4x slower CPU 0.3 s faster (bench/web-start.js). The C
+# libraries keep their setjmp through emscripten's JS (no C++ frame lies between).
+add_compile_options(-fwasm-exceptions)
+add_link_options(-fwasm-exceptions)
 # Optimised for speed: -Oz cut the module by 7 % as brotli (1.17 to 1.08 MiB) but made a start
 # under a phone's 4x slower CPU 1-2 s slower and Lighthouse's blocking time 3x longer
 # (bench/web-start.js, bench/web-lighthouse).

@@ -36,6 +36,10 @@
 #include "platform/UrlOpener.h"
 #include "platform/WebMainLoop.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 namespace lx {
 
 namespace {
@@ -152,6 +156,10 @@ bool App::Init(const AppOptions& options, std::string& error) {
 }
 
 void App::MarkStartup(const char* step) {
+#ifdef __EMSCRIPTEN__
+    // The page's own timeline, beside its loading steps (bench/web-start.js reads both).
+    EM_ASM({ if (self.performance && performance.mark) performance.mark('lexorra: ' + UTF8ToString($0)); }, step);
+#endif
     auto now = std::chrono::system_clock::now().time_since_epoch();
     LogDebug() << "startup: " << step << ", wall clock " << std::chrono::duration_cast<std::chrono::milliseconds>(now).count() << " ms";
 }
@@ -284,6 +292,7 @@ void App::Render() {
     }
     if (full || !_lastDamage.empty()) {
         if (_drawn++ == 0) {
+            MarkStartup("first frame drawn");
             // Start-up cost as a player feels it; the bench reads the wall-clock stamp.
             auto now = std::chrono::system_clock::now().time_since_epoch();
             LogInfo() << "app: first frame drawn (" << _renderer->DriverName() << "), wall clock "

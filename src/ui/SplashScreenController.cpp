@@ -1,5 +1,6 @@
 #include "ui/SplashScreenController.h"
 
+#include "platform/App.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/Layout.h"
 #include "platform/LayoutProps.h"
@@ -17,13 +18,18 @@ void SplashScreenController::Register() {
     });
 }
 
-void SplashScreenController::Start() { RoutineRunner::Start(GetNode(), LoadMainScene()); }
+void SplashScreenController::Start() {
+    App::MarkStartup("splash up");
+    RoutineRunner::Start(GetNode(), LoadMainScene());
+}
 
 Routine SplashScreenController::LoadMainScene() {
     co_await Wait(kWaitSeconds);
     // Templates load synchronously here, so "loading" ends within the frame; the splash leaves
     // the scene as the main scene enters it.
+    App::MarkStartup("main scene loading");
     Layout::Instantiate("GameManager", &Scene::Root());
+    App::MarkStartup("main scene built");
     GetNode()->Destroy();
 }
 
