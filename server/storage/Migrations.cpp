@@ -8,6 +8,32 @@ const std::string& Migration::For(DbKind kind) const {
 
 namespace {
 
+// The accounts' first columns (migrations 1 and 5).
+std::string UserColumns() {
+    return R"sql(  id TEXT PRIMARY KEY,
+  custom_id TEXT NOT NULL UNIQUE,
+  username TEXT,
+  username_lower TEXT UNIQUE,
+  display_name TEXT,
+  avatar_url TEXT,
+  create_time BIGINT NOT NULL,
+  update_time BIGINT NOT NULL)sql";
+}
+
+// The board's records (migrations 1 and 5).
+std::string RecordsTable(const std::string& name, const std::string& options) {
+    return "CREATE TABLE " + name + R"sql( (
+  leaderboard TEXT NOT NULL,
+  owner_id TEXT NOT NULL REFERENCES users(id),
+  score BIGINT NOT NULL,
+  subscore BIGINT NOT NULL,
+  reach_key BIGINT NOT NULL,
+  create_time BIGINT NOT NULL,
+  update_time BIGINT NOT NULL,
+  PRIMARY KEY (leaderboard, owner_id)
+))sql" + options + ";";
+}
+
 std::string ModerationSchema(const std::string& logKey) {
     return R"sql(
 ALTER TABLE users ADD COLUMN banned_at BIGINT;
@@ -27,6 +53,60 @@ CREATE TABLE moderation_log (
 )sql";
 }
 
+// SQLite's triggers that keep the score and band counts, on leaderboard_records (migrations 3 and 5).
+std::string SqliteCountTriggers() {
+    return R"sql(CREATE TRIGGER leaderboard_records_counted_insert AFTER INSERT ON leaderboard_records BEGIN
+  INSERT INTO leaderboard_score_counts (leaderboard, score, players) VALUES (NEW.leaderboard, NEW.score, 1)
+    ON CONFLICT (leaderboard, score) DO UPDATE SET players = players + 1;
+  INSERT INTO leaderboard_band_counts (leaderboard, band, players) VALUES (NEW.leaderboard, NEW.score >> 6, 1)
+    ON CONFLICT (leaderboard, band) DO UPDATE SET players = players + 1;
+END;
+CREATE TRIGGER leaderboard_records_counted_update AFTER UPDATE OF leaderboard, score ON leaderboard_records
+  WHEN OLD.score <> NEW.score OR OLD.leaderboard <> NEW.leaderboard BEGIN
+  UPDATE leaderboard_score_counts SET players = players - 1 WHERE leaderboard = OLD.leaderboard AND score = OLD.score;
+  INSERT INTO leaderboard_score_counts (leaderboard, score, players) VALUES (NEW.leaderboard, NEW.score, 1)
+    ON CONFLICT (leaderboard, score) DO UPDATE SET players = players + 1;
+END;
+CREATE TRIGGER leaderboard_records_banded_update AFTER UPDATE OF leaderboard, score ON leaderboard_records
+  WHEN OLD.score >> 6 <> NEW.score >> 6 OR OLD.leaderboard <> NEW.leaderboard BEGIN
+  UPDATE leaderboard_band_counts SET players = players - 1 WHERE leaderboard = OLD.leaderboard AND band = OLD.score >> 6;
+  INSERT INTO leaderboard_band_counts (leaderboard, band, players) VALUES (NEW.leaderboard, NEW.score >> 6, 1)
+    ON CONFLICT (leaderboard, band) DO UPDATE SET players = players + 1;
+END;
+CREATE TRIGGER leaderboard_records_counted_delete AFTER DELETE ON leaderboard_records BEGIN
+  UPDATE leaderboard_score_counts SET players = players - 1 WHERE leaderboard = OLD.leaderboard AND score = OLD.score;
+  UPDATE leaderboard_band_counts SET players = players - 1 WHERE leaderboard = OLD.leaderboard AND band = OLD.score >> 6;
+END;
+)sql";
+}
+
+// Players and their records clustered by their keys: every request arrives with the player's id,
+// and a rowid table reached its row through the key's index, then the table (three or four pages
+// more per lookup, on every read and raise). The ranking index holds the same columns, without the
+// rowid. Columns, constraints and their order stay as they were, so every statement answers the
+// same.
+std::string SqliteClusteredTables() {
+    return R"sql(
+CREATE TABLE users_clustered (
+)sql" + UserColumns() + R"sql(,
+  banned_at BIGINT,
+  ban_reason TEXT,
+  hidden_at BIGINT
+) WITHOUT ROWID;
+INSERT INTO users_clustered SELECT id, custom_id, username, username_lower, display_name, avatar_url, create_time,
+  update_time, banned_at, ban_reason, hidden_at FROM users;
+)sql" + RecordsTable("leaderboard_records_clustered", " WITHOUT ROWID") + R"sql(
+INSERT INTO leaderboard_records_clustered SELECT leaderboard, owner_id, score, subscore, reach_key, create_time,
+  update_time FROM leaderboard_records;
+DROP TABLE leaderboard_records;
+DROP TABLE users;
+ALTER TABLE users_clustered RENAME TO users;
+ALTER TABLE leaderboard_records_clustered RENAME TO leaderboard_records;
+CREATE INDEX users_moderated ON users (id) WHERE banned_at IS NOT NULL OR hidden_at IS NOT NULL;
+CREATE INDEX leaderboard_rank ON leaderboard_records (leaderboard, score, subscore, reach_key, owner_id);
+)sql" + SqliteCountTriggers();
+}
+
 }  // namespace
 
 const std::vector<Migration>& Migrations() {
@@ -34,25 +114,9 @@ const std::vector<Migration>& Migrations() {
         // 1: accounts and the leaderboard with its ranking index.
         {R"sql(
 CREATE TABLE users (
-  id TEXT PRIMARY KEY,
-  custom_id TEXT NOT NULL UNIQUE,
-  username TEXT,
-  username_lower TEXT UNIQUE,
-  display_name TEXT,
-  avatar_url TEXT,
-  create_time BIGINT NOT NULL,
-  update_time BIGINT NOT NULL
+)sql" + UserColumns() + R"sql(
 );
-CREATE TABLE leaderboard_records (
-  leaderboard TEXT NOT NULL,
-  owner_id TEXT NOT NULL REFERENCES users(id),
-  score BIGINT NOT NULL,
-  subscore BIGINT NOT NULL,
-  reach_key BIGINT NOT NULL,
-  create_time BIGINT NOT NULL,
-  update_time BIGINT NOT NULL,
-  PRIMARY KEY (leaderboard, owner_id)
-);
+)sql" + RecordsTable("leaderboard_records", "") + R"sql(
 CREATE INDEX leaderboard_rank ON leaderboard_records (leaderboard, score, subscore, reach_key, owner_id);
 )sql",
          ""},
@@ -92,29 +156,7 @@ INSERT INTO leaderboard_score_counts (leaderboard, score, players)
   SELECT leaderboard, score, COUNT(*) FROM leaderboard_records GROUP BY leaderboard, score;
 INSERT INTO leaderboard_band_counts (leaderboard, band, players)
   SELECT leaderboard, score >> 6, COUNT(*) FROM leaderboard_records GROUP BY leaderboard, score >> 6;
-CREATE TRIGGER leaderboard_records_counted_insert AFTER INSERT ON leaderboard_records BEGIN
-  INSERT INTO leaderboard_score_counts (leaderboard, score, players) VALUES (NEW.leaderboard, NEW.score, 1)
-    ON CONFLICT (leaderboard, score) DO UPDATE SET players = players + 1;
-  INSERT INTO leaderboard_band_counts (leaderboard, band, players) VALUES (NEW.leaderboard, NEW.score >> 6, 1)
-    ON CONFLICT (leaderboard, band) DO UPDATE SET players = players + 1;
-END;
-CREATE TRIGGER leaderboard_records_counted_update AFTER UPDATE OF leaderboard, score ON leaderboard_records
-  WHEN OLD.score <> NEW.score OR OLD.leaderboard <> NEW.leaderboard BEGIN
-  UPDATE leaderboard_score_counts SET players = players - 1 WHERE leaderboard = OLD.leaderboard AND score = OLD.score;
-  INSERT INTO leaderboard_score_counts (leaderboard, score, players) VALUES (NEW.leaderboard, NEW.score, 1)
-    ON CONFLICT (leaderboard, score) DO UPDATE SET players = players + 1;
-END;
-CREATE TRIGGER leaderboard_records_banded_update AFTER UPDATE OF leaderboard, score ON leaderboard_records
-  WHEN OLD.score >> 6 <> NEW.score >> 6 OR OLD.leaderboard <> NEW.leaderboard BEGIN
-  UPDATE leaderboard_band_counts SET players = players - 1 WHERE leaderboard = OLD.leaderboard AND band = OLD.score >> 6;
-  INSERT INTO leaderboard_band_counts (leaderboard, band, players) VALUES (NEW.leaderboard, NEW.score >> 6, 1)
-    ON CONFLICT (leaderboard, band) DO UPDATE SET players = players + 1;
-END;
-CREATE TRIGGER leaderboard_records_counted_delete AFTER DELETE ON leaderboard_records BEGIN
-  UPDATE leaderboard_score_counts SET players = players - 1 WHERE leaderboard = OLD.leaderboard AND score = OLD.score;
-  UPDATE leaderboard_band_counts SET players = players - 1 WHERE leaderboard = OLD.leaderboard AND band = OLD.score >> 6;
-END;
-)sql",
+)sql" + SqliteCountTriggers(),
          // PostgreSQL: once per statement, over all its rows (a batch writes many), taking the
          // count rows in order, scores then bands, so that batches of several servers never wait
          // in a circle. Every raise rewrites a count row or two: room on each page keeps the new
@@ -180,6 +222,8 @@ CREATE TRIGGER leaderboard_records_counted_delete AFTER DELETE ON leaderboard_re
         // the records of a hidden or banned player are kept off the board, in a table of their
         // own, so that ranks and their counts never see them.
         {ModerationSchema("INTEGER PRIMARY KEY"), ModerationSchema("BIGSERIAL PRIMARY KEY")},
+        // 5: SQLite's players and records clustered by their keys; PostgreSQL's stay as they are.
+        {SqliteClusteredTables(), "SELECT 1"},
     };
     return list;
 }

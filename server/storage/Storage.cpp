@@ -133,12 +133,21 @@ void Storage::ApplyMigrations() {
     // Several servers may start together on one PostgreSQL: one migrates, the others wait. The
     // lock comes first: two CREATE TABLE IF NOT EXISTS at once can still collide there.
     if (_kind == DbKind::Postgres) db->Query("SELECT pg_advisory_lock(735001)");
+    // SQLite rebuilds a table by copying its rows, dropping it and renaming the copy, which foreign
+    // keys would refuse (dropping a parent first deletes its rows): they are off while migrating,
+    // which copies rows as they are. The switch works only outside a transaction.
+    const bool sqlite = _kind == DbKind::Sqlite;
+    if (sqlite) db->ExecScript("PRAGMA foreign_keys=OFF");
+    const auto done = [&] {
+        if (sqlite) db->ExecScript("PRAGMA foreign_keys=ON");
+        else db->Query("SELECT pg_advisory_unlock(735001)");
+    };
     try {
         db->ExecScript("CREATE TABLE IF NOT EXISTS schema_migrations (version BIGINT PRIMARY KEY, applied_at BIGINT NOT NULL)");
         const auto& list = Migrations();
         for (size_t i = 0; i < list.size(); ++i) {
             const std::int64_t version = static_cast<std::int64_t>(i) + 1;
-            db->ExecScript(_kind == DbKind::Sqlite ? "BEGIN IMMEDIATE" : "BEGIN");
+            db->ExecScript(sqlite ? "BEGIN IMMEDIATE" : "BEGIN");
             try {
                 if (db->Query("SELECT version FROM schema_migrations WHERE version = ?", {version}).empty()) {
                     db->ExecScript(list[i].For(_kind));
@@ -151,10 +160,10 @@ void Storage::ApplyMigrations() {
             }
         }
     } catch (...) {
-        if (_kind == DbKind::Postgres) db->Query("SELECT pg_advisory_unlock(735001)");
+        done();
         throw;
     }
-    if (_kind == DbKind::Postgres) db->Query("SELECT pg_advisory_unlock(735001)");
+    done();
 }
 
 void Storage::Migrate(bool watchModeration) {
