@@ -17,6 +17,7 @@
 #   CPUS       cores the game, Xvfb and tuxtype run on (default 10-14, kept free for benchmarks)
 #   STARTS     warm exec→first-frame launches (default 7; 0 skips)
 #   SHOTS      a folder: a screenshot of each screen as measured goes there
+#   MAPS       a folder: each screen's resident memory by mapping (smaps) goes there
 # Installs what it needs (Xvfb, xdotool, tuxtype) when missing and run as root.
 set -euo pipefail
 build=${1:-build}
@@ -28,9 +29,11 @@ renderer=${RENDERER:-auto}
 cpus=${CPUS:-10-14}
 starts=${STARTS:-7}
 shots=${SHOTS:-}
+maps=${MAPS:-}
 game=$(readlink -f "$build/lexorra")
 save=$(readlink -f "$build/lexorra-save")
 [ -n "$shots" ] && mkdir -p "$shots" && shots=$(readlink -f "$shots")
+[ -n "$maps" ] && mkdir -p "$maps" && maps=$(readlink -f "$maps")
 
 need=()
 command -v Xvfb >/dev/null || need+=(xvfb)
@@ -66,8 +69,14 @@ cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 kib() { awk -v k="$2" '$1 == k":" {print $2}' "/proc/$1/status"; }
 heap_kib() { awk '/\[heap\]/ {h=1; next} /^[0-9a-f]+-/ {h=0} h && /^Rss:/ {s+=$2} END {print s+0}' "/proc/$1/smaps"; }
 anon_kib() { awk '/^Anonymous:/ {print $2}' "/proc/$1/smaps_rollup"; }
+libs_kib() { awk '/^[0-9a-f]+-/ {l = $6 ~ /\.so/} l && /^Rss:/ {s+=$2} END {print s+0}' "/proc/$1/smaps"; }
+# Resident KiB by mapping name (anonymous ones as [anon]), largest first.
+by_mapping() {
+  awk '/^[0-9a-f]+-/ {n = $6 == "" ? "[anon]" : $6} /^Rss:/ {r[n]+=$2} /^Anonymous:/ {a[n]+=$2}
+       END {for (n in r) if (r[n]) printf "%8d %8d  %s\n", r[n], a[n], n}' "/proc/$1/smaps" | sort -rn
+}
 
-# Prints "cpu% hwmMiB rssMiB heapMiB anonMiB" for a running pid.
+# Prints "cpu% hwmMiB rssMiB heapMiB anonMiB libsMiB" for a running pid.
 measure() {
   local pid=$1 c1 c2
   if [ ! -d "/proc/$pid" ]; then
@@ -82,7 +91,11 @@ measure() {
   echo "$(awk -v d=$((c2 - c1)) -v t="$ticks" -v s="$secs" 'BEGIN {printf "%.2f", 100 * d / t / s}')" \
        "$(awk -v k="$(kib "$pid" VmHWM)" 'BEGIN {printf "%.1f", k / 1024}')" \
        "$(awk -v k="$(kib "$pid" VmRSS)" 'BEGIN {printf "%.1f", k / 1024}')" \
-       "$(( $(heap_kib "$pid") / 1024 ))" "$(( $(anon_kib "$pid") / 1024 ))"
+       "$(( $(heap_kib "$pid") / 1024 ))" "$(( $(anon_kib "$pid") / 1024 ))" \
+       "$(awk -v k="$(libs_kib "$pid")" 'BEGIN {printf "%.1f", k / 1024}')"
+  if [ -n "$maps" ]; then
+    { echo "# rss KiB, anonymous KiB, mapping"; by_mapping "$pid"; } >"$maps/${tag:-$pid}.txt"
+  fi
 }
 
 now=2026-12-23T10:00:00
@@ -188,28 +201,29 @@ for round in $(seq "$rounds"); do
     launch "$tag"
     shown=$(sed -n 's/.*"screen": *"\([A-Za-z]*\)".*/\1/p' "$work/ready-$tag.json" | head -1)
     sleep "$settle"
-    read -r cpu hwm rss heap anon < <(measure "$pid")
+    read -r cpu hwm rss heap anon libs < <(measure "$pid")
     stop "$pid"
     frames=$(grep -o 'app: [0-9]* frames, [0-9]* drawn' "$log" | tail -1 | awk '{print $2 "/" $4}')
     driver=$(grep -o 'renderer: [a-z0-9]*' "$log" | tail -1 | cut -d' ' -f2)
-    echo "$tag $cpu $hwm $rss $heap $anon ${frames:-?} ${shown:-?} ${driver:-?}" >>"$results"
+    echo "$tag $cpu $hwm $rss $heap $anon ${frames:-?} ${shown:-?} ${driver:-?} $libs" >>"$results"
   done
   HOME="$work" taskset -c "$cpus" /usr/games/tuxtype --window --nosound >"$work/tuxtype.log" 2>&1 &
   tux=$!
   pids+=("$tux")
   sleep "$settle"
-  read -r cpu hwm rss heap anon < <(measure "$tux")
+  tag=tuxtype
+  read -r cpu hwm rss heap anon libs < <(measure "$tux")
   stop "$tux"
-  echo "tuxtype $cpu $hwm $rss $heap $anon - - -" >>"$results"
+  echo "tuxtype $cpu $hwm $rss $heap $anon - - - $libs" >>"$results"
 done
 
 echo "idle cost, renderer $renderer, $rounds round(s), CPU over ${secs} s after a ${settle} s settle, cores $cpus"
-printf '| %-30s | %-13s | %-15s | %-13s | %-9s | %-9s | %s\n' "screen / program" "CPU" "frames/drawn" "peak RSS MiB" "heap MiB" "anon MiB" "screen, driver"
-printf '| %-30s | %-13s | %-15s | %-13s | %-9s | %-9s | %s\n' --- --- --- --- --- --- ---
+printf '| %-30s | %-13s | %-15s | %-13s | %-9s | %-9s | %-9s | %s\n' "screen / program" "CPU" "frames/drawn" "peak RSS MiB" "heap MiB" "anon MiB" "libs MiB" "screen, driver"
+printf '| %-30s | %-13s | %-15s | %-13s | %-9s | %-9s | %-9s | %s\n' --- --- --- --- --- --- --- ---
 for tag in $screens tuxtype; do
   awk -v t="$tag" -v name="$(label "$tag")" '
     $1 == t {
-      n++; c[n] = $2; h[n] = $3; hp[n] = $5; an[n] = $6; f = f (f == "" ? "" : " ") $7; s = $8 ", " $9
+      n++; c[n] = $2; h[n] = $3; hp[n] = $5; an[n] = $6; lb[n] = $10; f = f (f == "" ? "" : " ") $7; s = $8 ", " $9
     }
     function span(a, n,   lo, hi, i) {
       lo = a[1]; hi = a[1]
@@ -218,7 +232,7 @@ for tag in $screens tuxtype; do
     }
     END {
       if (!n) exit
-      printf "| %-30s | %-13s | %-15s | %-13s | %-9s | %-9s | %s\n", name, span(c, n) " %", f, span(h, n), span(hp, n), span(an, n), s
+      printf "| %-30s | %-13s | %-15s | %-13s | %-9s | %-9s | %-9s | %s\n", name, span(c, n) " %", f, span(h, n), span(hp, n), span(an, n), span(lb, n), s
     }' "$results"
 done
 

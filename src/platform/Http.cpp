@@ -3,9 +3,12 @@
 // The desktop client (libcurl); the browser build uses HttpFetch.cpp.
 #ifndef __EMSCRIPTEN__
 #include <curl/curl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
@@ -13,10 +16,12 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "platform/HttpPlain.h"
 #include "platform/Log.h"
 #include "platform/SharedLibrary.h"
 #include "platform/ThreadDispatcher.h"
@@ -64,8 +69,9 @@ struct Workers {
 Workers g_workers;
 std::atomic<size_t> g_inFlight{0};
 
-// libcurl's calls, bound on the first request (on the worker thread) rather than at exec:
-// it and the TLS, SSH, LDAP and Kerberos libraries it brings are a good part of the start.
+// libcurl's calls, bound on the first request that needs them (https, on the worker thread)
+// rather than at exec: it and the TLS, SSH, LDAP and Kerberos libraries it brings are a good
+// part of the start and ~9 MiB resident.
 struct Curl {
     decltype(&::curl_global_init) globalInit = nullptr;
     decltype(&::curl_easy_init) easyInit = nullptr;
@@ -80,10 +86,13 @@ struct Curl {
     std::string error;
 };
 
+std::atomic<bool> g_curlLoaded{false};
+
 const Curl& CurlLibrary() {
     static Curl c;
     static std::once_flag once;
     std::call_once(once, [] {
+        g_curlLoaded = true;
         static SharedLibrary lib("libcurl.so.4");
         c.bound = lib.Load() && lib.Bind(c.globalInit, "curl_global_init") && lib.Bind(c.easyInit, "curl_easy_init") &&
                   lib.Bind(c.setopt, "curl_easy_setopt") && lib.Bind(c.perform, "curl_easy_perform") &&
@@ -98,24 +107,10 @@ const Curl& CurlLibrary() {
     return c;
 }
 
-// Counts what arrives against the request's cap; returning short makes libcurl abort at once.
-struct Sink {
-    std::string* body = nullptr;
-    FILE* file = nullptr;
-    size_t received = 0, cap = 0;
-    bool tooLarge = false;
-};
+// libcurl's write callback: returning short makes it abort at once.
 size_t WriteBody(char* data, size_t size, size_t n, void* user) {
-    auto* sink = static_cast<Sink*>(user);
     const size_t bytes = size * n;
-    if (bytes > sink->cap - std::min(sink->cap, sink->received)) {
-        sink->tooLarge = true;
-        return 0;
-    }
-    sink->received += bytes;
-    if (sink->file) return std::fwrite(data, 1, bytes, sink->file);
-    sink->body->append(data, bytes);
-    return bytes;
+    return static_cast<HttpSink*>(user)->Write(data, bytes) ? bytes : 0;
 }
 int AbortWhenClosing(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) { return g_closing ? 1 : 0; }
 
@@ -172,21 +167,53 @@ void EnsureWorkers(Lane& lane) {
 
 }  // namespace
 
-HttpResponse Http::SendBlocking(const HttpRequest& req) {
-    HttpResponse res;
+namespace {
+// A connection made before libcurl was loaded, handed to it as its first socket.
+struct Preconnected {
+    int fd = -1;        // not yet handed over
+    int handedOut = -1;  // handed over, not yet told to libcurl as connected
+};
+curl_socket_t OpenSocket(void* user, curlsocktype, curl_sockaddr* address) {
+    auto* pre = static_cast<Preconnected*>(user);
+    if (pre->fd >= 0) return pre->handedOut = std::exchange(pre->fd, -1);
+    return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+}
+int SocketOptions(void* user, curl_socket_t fd, curlsocktype) {
+    auto* pre = static_cast<Preconnected*>(user);
+    if (fd != pre->handedOut) return CURL_SOCKOPT_OK;
+    pre->handedOut = -1;  // a later socket may get the same number
+    return CURL_SOCKOPT_ALREADY_CONNECTED;
+}
+
+// The exchange through libcurl (https, and whatever the plain client hands over).
+void SendWithCurl(const HttpRequest& req, const std::string& url, long redirects, std::chrono::steady_clock::time_point started,
+                  HttpSink& sink, HttpResponse& res) {
+    // An https server out of reach is known before libcurl and the TLS stack are loaded (the
+    // promotion catalogue tries https first, then http).
+    Preconnected pre;
+    pre.fd = ConnectForTls(url, req, g_closing, res.error);
+    if (pre.fd == -1) return;
+    struct CloseUnused {
+        Preconnected& pre;
+        ~CloseUnused() {
+            if (pre.fd >= 0) ::close(pre.fd);
+        }
+    } closeUnused{pre};
     const Curl& c = CurlLibrary();
-    if (!c.bound) { res.error = "no HTTP client: " + c.error; return res; }
+    if (!c.bound) { res.error = "no HTTP client: " + c.error; return; }
     CURL* curl = c.easyInit();
-    if (!curl) { res.error = "curl init failed"; return res; }
+    if (!curl) { res.error = "curl init failed"; return; }
     curl_slist* headers = nullptr;
     for (auto& [k, v] : req.headers) headers = c.slistAppend(headers, (k + ": " + v).c_str());
-    c.setopt(curl, CURLOPT_URL, req.url.c_str());
+    c.setopt(curl, CURLOPT_URL, url.c_str());
     c.setopt(curl, CURLOPT_HTTPHEADER, headers);
-    c.setopt(curl, CURLOPT_TIMEOUT_MS, long(req.timeoutSeconds * 1000));
+    // The request's time runs from its start, whoever connected or sent first.
+    const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    c.setopt(curl, CURLOPT_TIMEOUT_MS, std::max(1L, long((req.timeoutSeconds - spent) * 1000)));
     c.setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(req.connectTimeoutSeconds * 1000));
     c.setopt(curl, CURLOPT_NOSIGNAL, 1L);
     c.setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    c.setopt(curl, CURLOPT_MAXREDIRS, 5L);
+    c.setopt(curl, CURLOPT_MAXREDIRS, redirects);
     c.setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     c.setopt(curl, CURLOPT_NOPROGRESS, 0L);
     c.setopt(curl, CURLOPT_XFERINFOFUNCTION, AbortWhenClosing);
@@ -199,35 +226,58 @@ HttpResponse Http::SendBlocking(const HttpRequest& req) {
         c.setopt(curl, CURLOPT_POSTFIELDS, req.body.c_str());
         c.setopt(curl, CURLOPT_POSTFIELDSIZE, long(req.body.size()));
     }
-    FILE* file = nullptr;
-    std::string tmpPath;
-    Sink sink;
-    sink.body = &res.body;
-    sink.cap = req.maxBodyBytes;
     c.setopt(curl, CURLOPT_WRITEFUNCTION, WriteBody);
     c.setopt(curl, CURLOPT_WRITEDATA, &sink);
+    if (pre.fd >= 0) {
+        c.setopt(curl, CURLOPT_OPENSOCKETFUNCTION, OpenSocket);
+        c.setopt(curl, CURLOPT_OPENSOCKETDATA, &pre);
+        c.setopt(curl, CURLOPT_SOCKOPTFUNCTION, SocketOptions);
+        c.setopt(curl, CURLOPT_SOCKOPTDATA, &pre);
+    }
     // A length announced past the cap is refused before any of the body comes.
     if (req.maxBodyBytes < size_t(INT64_MAX)) c.setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(req.maxBodyBytes));
+    CURLcode rc = c.perform(curl);
+    if (rc == CURLE_FILESIZE_EXCEEDED) sink.tooLarge = true;
+    else if (rc != CURLE_OK && !sink.tooLarge) res.error = c.strerror(rc);
+    c.getinfo(curl, CURLINFO_RESPONSE_CODE, &res.status);
+    c.slistFreeAll(headers);
+    c.cleanup(curl);
+}
+}  // namespace
+
+HttpResponse Http::SendBlocking(const HttpRequest& req) {
+    const auto started = std::chrono::steady_clock::now();
+    HttpResponse res;
+    FILE* file = nullptr;
+    std::string tmpPath;
+    HttpSink sink;
+    sink.body = &res.body;
+    sink.cap = req.maxBodyBytes;
     if (!req.downloadToFile.empty()) {
         tmpPath = req.downloadToFile + ".part";
         file = std::fopen(tmpPath.c_str(), "wb");
         if (!file) {
             res.error = "cannot write " + tmpPath;
-            c.slistFreeAll(headers);
-            c.cleanup(curl);
             return res;
         }
         sink.file = file;
     }
-    CURLcode rc = c.perform(curl);
-    if (sink.tooLarge || rc == CURLE_FILESIZE_EXCEEDED) {
+    // Plain http goes without libcurl, so the TLS stack is loaded only for https.
+    int redirects = 5;
+    std::string handOff = req.url;
+    if (IsPlainHttpUrl(req.url)) {
+        handOff.clear();
+        SendPlainHttp(req, sink, res, g_closing, redirects, handOff);
+    }
+    if (!handOff.empty() && res.error.empty() && !sink.tooLarge) {
+        res.status = 0;
+        SendWithCurl(req, handOff, redirects, started, sink, res);
+    }
+    if (sink.tooLarge) {
         res.tooLarge = true;
         res.body.clear();
         res.error = "reply larger than " + std::to_string(req.maxBodyBytes) + " bytes; aborted";
-    } else if (rc != CURLE_OK) {
-        res.error = c.strerror(rc);
     }
-    c.getinfo(curl, CURLINFO_RESPONSE_CODE, &res.status);
     if (file) {
         std::fclose(file);
         std::error_code ec;
@@ -235,8 +285,6 @@ HttpResponse Http::SendBlocking(const HttpRequest& req) {
         else std::filesystem::remove(tmpPath, ec);
         if (ec) res.error = "cannot move download into place: " + ec.message();
     }
-    c.slistFreeAll(headers);
-    c.cleanup(curl);
     if (!res.error.empty()) LogInfo() << "http " << req.method << " " << UrlForLog(req.url) << ": " << res.error;
     return res;
 }
@@ -258,6 +306,8 @@ void Http::Get(const std::string& url, Callback done, double timeoutSeconds) {
 }
 
 size_t Http::InFlight() { return g_inFlight.load(); }
+
+bool Http::CurlLoaded() { return g_curlLoaded.load(); }
 
 void Http::Shutdown() { StopWorkers(); }
 

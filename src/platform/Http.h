@@ -38,7 +38,8 @@ struct HttpResponse {
     bool Ok() const { return error.empty() && status >= 200 && status < 300; }
 };
 
-// HTTP client: requests run on worker threads (libcurl), by lane; the completion runs on the
+// HTTP client: requests run on worker threads, by lane (plain http on the game's own client,
+// https through libcurl, loaded for the first such request); the completion runs on the
 // main thread through ThreadDispatcher. Every request has a timeout and a byte cap.
 class Http {
 public:
@@ -48,6 +49,8 @@ public:
     // Blocking variant for tools and tests (never on the game's main thread).
     static HttpResponse SendBlocking(const HttpRequest& request);
     static size_t InFlight();
+    // Whether libcurl (and its TLS stack) was loaded: only an https request needs it.
+    static bool CurlLoaded();
     // Stops the workers: transfers in flight are aborted, queued requests complete with an error.
     static void Shutdown();
 };

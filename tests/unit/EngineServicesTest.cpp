@@ -3,6 +3,11 @@
 
 #include "LocalHttpServer.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -34,6 +39,19 @@ struct LocalServer : lx::test::LocalHttpServer {
         Start();
     }
 };
+
+// A loopback port nothing listens on (bound, then let go).
+int ClosedPort() {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), len);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    ::close(fd);
+    return ntohs(addr.sin_port);
+}
 
 // Drains the dispatcher (as the frame loop does) until `done` or a generous deadline.
 void PumpUntil(const bool& done) {
@@ -80,6 +98,79 @@ TEST(Http, CompletionsArriveOnTheMainThreadThroughTheDispatcher) {
         }
     }
     EXPECT_EQ(Http::InFlight(), 0u);
+}
+
+// Plain http is the game's own client; libcurl (and its TLS stack) loads only for https.
+TEST(Http, PlainHttpFollowsRedirectsWithoutLoadingTheTlsStack) {
+    lx::test::LocalHttpServer srv;
+    auto& s = srv.server;
+    // `to` is read at request time: absolute addresses need the port, known once started.
+    auto redirect = [&](const char* from, int status, std::function<std::string()> to) {
+        auto handler = [status, to](const httplib::Request&, httplib::Response& res) {
+            res.status = status;
+            res.set_header("Location", to());
+        };
+        s.Get(from, handler);
+        s.Post(from, handler);
+    };
+    auto at = [](std::string to) { return [to] { return to; }; };
+    auto method = [](const httplib::Request& req, httplib::Response& res) { res.set_content(req.method + " " + req.body, "text/plain"); };
+    s.Get("/method", method);
+    s.Post("/method", method);
+    redirect("/moved", 301, at("/method"));
+    redirect("/dir/see-other", 303, at("../method"));
+    redirect("/kept", 307, [&] { return srv.Url("/method"); });
+    redirect("/loop", 302, at("/loop"));
+    redirect("/secure", 302, [&] { return "https://127.0.0.1:" + std::to_string(srv.port) + "/method"; });
+    s.Get("/chunked", [](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("text/plain", [](size_t offset, httplib::DataSink& sink) {
+            if (offset >= 3 * 4096) sink.done();
+            else sink.write(std::string(4096, char('a' + offset / 4096)).data(), 4096);
+            return true;
+        });
+    });
+    srv.Start();
+    const bool curlBefore = Http::CurlLoaded();
+    struct Case { const char* method; const char* path; std::string body; bool ok; };
+    const Case cases[] = {
+        {"GET", "/moved", "GET ", true},
+        {"POST", "/moved", "GET ", true},  // a moved POST is fetched, as browsers do
+        {"POST", "/dir/see-other", "GET ", true},
+        {"POST", "/kept", "POST stars=3", true},  // 307 keeps the method and the body
+        {"GET", "/loop", "", false},
+        {"GET", "/chunked", std::string(4096, 'a') + std::string(4096, 'b') + std::string(4096, 'c'), true},
+    };
+    for (const auto& c : cases) {
+        HttpRequest req;
+        req.method = c.method;
+        req.url = srv.Url(c.path);
+        if (req.method == "POST") req.body = "stars=3";
+        HttpResponse got = Http::SendBlocking(req);
+        EXPECT_EQ(got.Ok(), c.ok) << c.method << " " << c.path << ": " << got.error;
+        if (c.ok) {
+            EXPECT_EQ(got.body, c.body) << c.method << " " << c.path;
+            EXPECT_EQ(got.headers["content-type"], "text/plain") << "header names come lower-case";
+        }
+    }
+    EXPECT_EQ(Http::CurlLoaded(), curlBefore) << "plain http must not load libcurl";
+
+    // An https server out of reach is told without libcurl too.
+    HttpRequest unreachable;
+    unreachable.url = "https://127.0.0.1:" + std::to_string(ClosedPort()) + "/";
+    HttpResponse refused = Http::SendBlocking(unreachable);
+    EXPECT_FALSE(refused.Ok());
+    EXPECT_NE(refused.error.find("refused"), std::string::npos) << refused.error;
+    EXPECT_EQ(Http::CurlLoaded(), curlBefore);
+
+    // A reachable one is libcurl's, on the connection already made: here its TLS handshake is
+    // what fails (the server speaks plain http), not the connection.
+    HttpRequest secure;
+    secure.url = srv.Url("/secure");
+    secure.timeoutSeconds = 5;
+    HttpResponse got = Http::SendBlocking(secure);
+    EXPECT_FALSE(got.Ok());
+    EXPECT_NE(got.error.find("SSL"), std::string::npos) << got.error;
+    EXPECT_TRUE(Http::CurlLoaded());
 }
 
 TEST(UrlOpener, RecordsUnderAutomationAndRefusesOtherSchemes) {
