@@ -227,6 +227,7 @@ void Renderer::UpdateViewport() {
     _offX = left + (w0 - kDesignWidth * _scale) / 2;
     _offY = top + (h0 - kDesignHeight * _scale) / 2;
     Resources::SetDisplayScale(_scale);
+    Resources::SetScreenSize(int(_outW), int(_outH));
 }
 
 Vec2 Renderer::CanvasToOutput(Vec2 p) const { return {_offX + p.x * _scale, _offY + (kDesignHeight - p.y) * _scale}; }

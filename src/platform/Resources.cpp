@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #ifdef __GLIBC__
@@ -30,11 +31,43 @@ std::recursive_mutex g_mutex;
 struct Cached {
     std::shared_ptr<Texture> texture;
     uint64_t lastUse = 0;
+    uint64_t loadedInFrame = 0;
+    uint64_t loadOrder = 0;
 };
 std::map<std::string, Cached> g_cache;
 uint64_t g_useClock = 0;
-size_t g_budget = 24u << 20;  // pictures nobody holds, kept for a quick return to a screen
+uint64_t g_frame = 0;
+bool g_youngPictures = false;  // loaded lately: some may still hold pixels nobody drew
+// Sized to the output (SetScreenSize): pictures nobody holds, kept for a quick return to a
+// screen, and pictures not drawn yet that keep their CPU pixels.
+constexpr size_t kScreensOfIdlePictures = 2;
+size_t g_budget = kScreensOfIdlePictures * (540u * 960 * 4);
 float g_scale = 0.5f;
+
+size_t g_undrawnCap = 540u * 960 * 4;
+uint64_t g_loads = 0;
+
+// A screen is built with its hidden popups and pages at once: past the cap, the CPU pixels of
+// the oldest pictures not drawn yet go at once (not a few frames later), so that building does
+// not raise the peak. Drawing one makes its pixels again (the disk cache keeps the slow ones).
+void CapUndrawnPixels(const Texture* keep) {
+    size_t held = 0;
+    std::vector<std::pair<uint64_t, Texture*>> undrawn;
+    for (auto& [path, c] : g_cache) {
+        Texture* t = c.texture.get();
+        if (t == keep || !t->HoldsPixels() || t->Uploaded()) continue;
+        held += t->Bytes();
+        undrawn.emplace_back(c.loadOrder, t);
+    }
+    if (keep) held += keep->Bytes();
+    if (held <= g_undrawnCap) return;
+    std::sort(undrawn.begin(), undrawn.end(), [](auto& a, auto& b) { return a.first < b.first; });
+    for (auto& [order, t] : undrawn) {
+        if (held <= g_undrawnCap) break;
+        held -= std::min(held, t->Bytes());
+        t->DropPixels();
+    }
+}
 
 // Drops the least recently used pictures that only the cache holds until those fit the budget.
 void TrimToBudget() {
@@ -196,7 +229,9 @@ std::shared_ptr<Texture> Resources::LoadTexture(const std::string& path) {
     // Once uploaded the CPU pixels go; the file makes them again if they are needed.
     tex->SetPixelSource([path, scale = g_scale] { return LoadAt(path, scale).surface; });
     TrimToBudget();
-    g_cache[path] = {tex, ++g_useClock};
+    CapUndrawnPixels(tex.get());
+    g_cache[path] = {tex, ++g_useClock, g_frame, ++g_loads};
+    g_youngPictures = true;
     return tex;
 }
 
@@ -239,11 +274,35 @@ void Resources::UnloadUnusedAssetsAfterFrame() { g_unloadRequested = true; }
 
 void Resources::RunDeferredUnload() {
     if (g_unloadRequested.exchange(false)) UnloadUnusedAssets();
+    DropUndrawnPixels();
+}
+
+void Resources::DropUndrawnPixels() {
+    std::lock_guard lock(g_mutex);
+    ++g_frame;
+    if (!g_youngPictures) return;
+    // A screen builds its hidden popups and pages with it: their pictures need no CPU pixels
+    // until they are first drawn, and the file (or the disk cache) makes them again then. A
+    // picture gets a few frames' grace to be shown (one loaded, then activated next frame).
+    g_youngPictures = false;
+    for (auto& [path, c] : g_cache) {
+        if (!c.texture->HoldsPixels() || c.texture->Uploaded()) continue;
+        if (g_frame - c.loadedInFrame > uint64_t(kUndrawnGraceFrames)) c.texture->DropPixels();
+        else g_youngPictures = true;
+    }
 }
 
 void Resources::SetCacheBudget(size_t bytes) {
     std::lock_guard lock(g_mutex);
     g_budget = bytes;
+    TrimToBudget();
+}
+
+void Resources::SetScreenSize(int w, int h) {
+    std::lock_guard lock(g_mutex);
+    if (w <= 0 || h <= 0) return;
+    g_undrawnCap = size_t(w) * size_t(h) * 4;
+    g_budget = kScreensOfIdlePictures * g_undrawnCap;
     TrimToBudget();
 }
 

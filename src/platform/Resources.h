@@ -30,10 +30,18 @@ public:
     // Textures nobody else holds stay cached (for a quick return to a screen) up to this many
     // bytes; past it the least recently used go first.
     static void SetCacheBudget(size_t bytes);
+    // The output's size in pixels (the renderer's): the cache keeps two screens of pixels of
+    // pictures nobody holds, and pictures not drawn yet keep their CPU pixels up to one screen
+    // of them, the oldest letting go first (drawing one makes them again).
+    static void SetScreenSize(int w, int h);
     // Asks for UnloadUnusedAssets at the end of this frame's update, once the nodes destroyed
     // in it are gone (a screen that closes calls it).
     static void UnloadUnusedAssetsAfterFrame();
     static void RunDeferredUnload();  // the frame loop
+    // Lets go of the CPU pixels of pictures loaded more than kUndrawnGraceFrames frames ago and
+    // never drawn (part of RunDeferredUnload); they are made again when first drawn.
+    static void DropUndrawnPixels();
+    static constexpr int kUndrawnGraceFrames = 2;
     static size_t CachedBytes();
     static void Release(const std::string& path);
     static size_t CachedCount();

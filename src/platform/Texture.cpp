@@ -44,6 +44,12 @@ SDL_Surface* Texture::Surface() const {
     return _surface;
 }
 
+void Texture::DropPixels() {
+    if (!_source || !_surface) return;
+    SDL_FreeSurface(_surface);
+    _surface = nullptr;
+}
+
 size_t Texture::Bytes() const {
     size_t px = size_t(_w) * size_t(_h) * 4;
     return (_surface ? px : 0) + (_texture ? px : 0);
@@ -114,10 +120,7 @@ SDL_Texture* Texture::Get(SDL_Renderer* renderer) {
     SDL_SetTextureScaleMode(_texture, SDL_ScaleModeLinear);
     _owner = renderer;
     _epoch = g_gpuEpoch;
-    if (_source) {
-        SDL_FreeSurface(_surface);  // remade from the source if anyone asks for pixels
-        _surface = nullptr;
-    }
+    DropPixels();  // remade from the source if anyone asks for pixels
     return _texture;
 }
 

@@ -31,6 +31,9 @@ public:
     using PixelSource = std::function<SDL_Surface*()>;
     void SetPixelSource(PixelSource source) { _source = std::move(source); }
     bool HoldsPixels() const { return _surface != nullptr; }
+    bool Uploaded() const { return _texture != nullptr; }
+    // Lets go of the CPU pixels when the pixel source can make them again.
+    void DropPixels();
     // Bytes this picture holds now (CPU pixels and the GPU copy, 4 bytes a pixel each).
     size_t Bytes() const;
     // The renderer is about to be destroyed, and every GPU copy with it: forget them all

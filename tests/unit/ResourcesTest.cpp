@@ -175,6 +175,35 @@ TEST_F(ResourcesTest, UploadedPicturesLetGoOfTheirPixelsAndMakeThemAgain) {
     }
 }
 
+// Pictures of hidden popups and pages hold no CPU pixels: past a screenful the oldest go at
+// once, the rest after a few frames undrawn; asked for, they come back from the file.
+TEST_F(ResourcesTest, PicturesNotDrawnLetGoOfTheirPixelsPastAScreenfulAndAfterAFewFrames) {
+    const uint32_t colours[] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF};
+    for (int i = 0; i < 3; ++i) WritePng("Sprites/p" + std::to_string(i) + ".png", 16, 16, colours[i]);  // 1 KiB each
+    Resources::SetScreenSize(16, 32);  // a screen of 2 KiB: two of them
+    std::vector<std::shared_ptr<Texture>> held;
+    for (int i = 0; i < 3; ++i) held.push_back(Resources::LoadTexture("Sprites/p" + std::to_string(i)));
+    EXPECT_FALSE(held[0]->HoldsPixels()) << "the oldest went when the third came";
+    EXPECT_TRUE(held[1]->HoldsPixels());
+    EXPECT_TRUE(held[2]->HoldsPixels());
+    EXPECT_EQ(held[0]->PixelAt(5, 5), Color(1, 0, 0, 1)) << "made again from the file";
+
+    SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, 16, 16, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* r = SDL_CreateSoftwareRenderer(target);
+    ASSERT_NE(held[1]->Get(r), nullptr);  // drawn: only its GPU copy stays
+    for (int frame = 0; frame < Resources::kUndrawnGraceFrames; ++frame) Resources::RunDeferredUnload();
+    EXPECT_TRUE(held[2]->HoldsPixels()) << "a picture gets a few frames to be shown";
+    Resources::RunDeferredUnload();
+    EXPECT_FALSE(held[2]->HoldsPixels());
+    EXPECT_EQ(held[2]->PixelAt(5, 5), Color(0, 0, 1, 1));
+    EXPECT_NE(held[1]->Get(r), nullptr) << "the drawn one keeps its GPU copy";
+    EXPECT_EQ(held[1]->PixelAt(5, 5), Color(0, 1, 0, 1));
+    Texture::ForgetGpuCopies();
+    SDL_DestroyRenderer(r);
+    SDL_FreeSurface(target);
+    Resources::SetScreenSize(540, 960);
+}
+
 TEST_F(ResourcesTest, PicturesNobodyHoldsStayCachedWithinTheBudgetOldestFirstOut) {
     for (const char* name : {"a", "b", "c"}) WritePng(std::string("Sprites/") + name + ".png", 32, 32, 0xFFFF0000);  // 4 KiB each
     auto held = Resources::LoadTexture("Sprites/a");
