@@ -366,6 +366,13 @@ void Renderer::Execute(const DrawCmd& q) {
     SDL_Rect src{q.sx, q.sy, q.sw, q.sh};
     SDL_SetTextureColorMod(t, Uint8(q.rgba >> 24), Uint8(q.rgba >> 16), Uint8(q.rgba >> 8));
     SDL_SetTextureAlphaMod(t, Uint8(q.rgba));
+    // An opaque picture drawn unfaded is copied: the same pixels as blending, a row copy
+    // instead of a blend per pixel (a screen's background under every damage rectangle).
+    // Turned ones stay blended: their corners are transparent.
+    const SDL_BlendMode mode = q.texture->Opaque() && Uint8(q.rgba) == 255 && q.angle == 0 && !q.flip
+                                   ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
+    SDL_BlendMode now = SDL_BLENDMODE_BLEND;
+    if (SDL_GetTextureBlendMode(t, &now) == 0 && now != mode) SDL_SetTextureBlendMode(t, mode);
     if (q.angle == 0 && !q.flip) SDL_RenderCopyF(_renderer, t, &src, &dst);
     else SDL_RenderCopyExF(_renderer, t, &src, &dst, q.angle, &pivot, q.flip ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
 }

@@ -89,9 +89,14 @@ SDL_Texture* Texture::Get(SDL_Renderer* renderer) {
     const int stride = _surface->pitch / 4;
     const auto* src = static_cast<const uint32_t*>(_surface->pixels);
     bool anyClear = false;
+    _opaque = true;
     for (int y = 0; y < h && !anyClear; ++y)
-        for (int x = 0; x < w; ++x)
-            if (!(src[size_t(y) * stride + x] >> 24)) { anyClear = true; break; }
+        for (int x = 0; x < w; ++x) {
+            const uint32_t a = src[size_t(y) * stride + x] >> 24;
+            if (a == 255) continue;
+            _opaque = false;
+            if (!a) { anyClear = true; break; }
+        }
     SDL_Surface* up = anyClear ? SDL_DuplicateSurface(_surface) : _surface;
     if (!up) return nullptr;
     auto* px = static_cast<uint32_t*>(up->pixels);

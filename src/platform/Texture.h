@@ -50,6 +50,8 @@ public:
     // Unique to this texture's current pixels: a new texture or Invalidate() gives a new one,
     // so a retained frame can tell "same picture" without comparing pixels or addresses.
     uint64_t Serial() const { return _serial; }
+    // Every texel fully opaque (known once uploaded): such a picture may be copied, not blended.
+    bool Opaque() const { return _opaque; }
 
 private:
     void DropGpuCopy();
@@ -61,6 +63,7 @@ private:
     Vec2 _designSize;
     uint64_t _serial = 0;
     int _w = 0, _h = 0;
+    bool _opaque = false;
 };
 
 }  // namespace lx
