@@ -2,7 +2,8 @@
 // all of Chromium's processes (browser, renderer, GPU, utility) over a quiet interval, read from
 // /proc, beside an empty page, and the frames the game ran meanwhile (its own frame counter).
 // Cases, in one browser: an empty page; a new player's play screen with the tutorial over it;
-// the level end after the first level; home. Run by bench/web-idle-cpu.sh.
+// the level end after the first level; home, with the music on and then switched off in the
+// settings. Run by bench/web-idle-cpu.sh.
 const fs = require('node:fs');
 const path = require('node:path');
 const { chromium } = require('playwright-core');
@@ -96,6 +97,16 @@ const stats = async (page) => JSON.parse(await page.evaluate(() => Module.ccall(
     await until(page, 'home', (s) => s.screen === 'MainMenu', 15000);
     await page.waitForTimeout(settleMs);
     rows.push(['home (its tutorial)', await measure(page)]);
+
+    // The same screen with the music switched off in the settings: what mixing it costs.
+    await touch(page, 'SettingsButton');
+    await until(page, 'settings', (s) => s.screen === 'SettingsMenu', 15000);
+    await touch(page, 'musicOnButtonImage');
+    await page.waitForTimeout(500);
+    await touch(page, 'BackButton');
+    await until(page, 'home again', (s) => s.screen === 'MainMenu', 15000);
+    await page.waitForTimeout(settleMs);
+    rows.push(['home, music off', await measure(page)]);
   } finally {
     await browser.close();
     await server.stop();
