@@ -39,16 +39,17 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("around, limit 9", [&](benchmark::State& state) {
         for (auto _ : state) benchmark::DoNotOptimize(storage.AroundOwner("global", PlayerId(anyone(rng)), 9));
     });
-    // One caller: each write is a transaction of its own, so these include a commit each.
+    // One caller: each write is a transaction of its own, so these include a commit each. They run
+    // on the writer's thread: real time is the measure.
     std::int64_t best = 1000000;  // above every seeded score: each write a new best
     benchmark::RegisterBenchmark("raise (one caller)", [&](benchmark::State& state) {
         for (auto _ : state) benchmark::DoNotOptimize(storage.WriteRecord("global", PlayerId(anyone(rng)), ++best, 0));
-    });
+    })->UseRealTime();
     std::uniform_int_distribution<std::int64_t> stars(0, 5000);
     benchmark::RegisterBenchmark("random write (one caller)", [&](benchmark::State& state) {
         for (auto _ : state)
             benchmark::DoNotOptimize(storage.WriteRecord("global", PlayerId(anyone(rng)), stars(rng), 0));
-    });
+    })->UseRealTime();
     argc -= 2;
     argv += 2;
     benchmark::Initialize(&argc, argv);
