@@ -1,9 +1,12 @@
 // Start-up of the browser build as a phone on a 4G network would see it: Chromium under the
 // DevTools protocol's network emulation (9 Mbit/s down, 40 ms round trip) and a 4x CPU slowdown.
-// Prints, per run, the bytes that crossed the network and the time from navigation to the first
-// interactive frame (a new player's play screen with the tutorial over it), for a cold start (a
-// new profile) and a warm one (the same profile opening the page again, from the service worker
-// where there is one). Needs a server already serving the build:
+// Prints, per run, the time from navigation to the first interactive frame (a new player's play
+// screen with the tutorial over it) and the bytes that crossed the network before it, for a cold
+// start (a new profile) and a warm one (the same profile opening the page again, from the service
+// worker where there is one); after the cold start's figure, in brackets, the bytes the page
+// fetched after that frame until its worker was ready (what it fetches behind the first
+// screen), and with
+// WEB_START_FILES=1 each file's bytes. Needs a server already serving the build:
 //   node bench/web-start.js http://127.0.0.1:8080/ [RUNS]
 // Uses tests/web's playwright-core (bash tests/web/run installs it).
 const fs = require('node:fs');
@@ -26,8 +29,13 @@ async function openPage(context) {
     offline: false, latency: 40, downloadThroughput: 9e6 / 8, uploadThroughput: 9e6 / 8 / 4 });
   await cdp.send('Emulation.setCPUThrottlingRate', { rate: 4 });
   let bytes = 0;
-  cdp.on('Network.loadingFinished', (e) => { bytes += e.encodedDataLength; });
-  return { page, bytes: () => bytes };
+  const urls = new Map(), files = [];
+  cdp.on('Network.responseReceived', (e) => { urls.set(e.requestId, e.response.url); });
+  cdp.on('Network.loadingFinished', (e) => {
+    bytes += e.encodedDataLength;
+    files.push([new URL(urls.get(e.requestId) || 'about:blank').pathname, e.encodedDataLength]);
+  });
+  return { page, bytes: () => bytes, files };
 }
 
 async function timeToInteractive(page) {
@@ -61,14 +69,23 @@ async function timeline(page) {
     try {
       const cold = await openPage(context);
       const coldMs = await timeToInteractive(cold.page);
+      const coldBytes = cold.bytes(), coldFiles = cold.files.length;
       const coldSteps = steps ? await timeline(cold.page) : '';
-      // Let the service worker (if any) finish its precache before the warm start.
-      await cold.page.waitForTimeout(3000);
+      // Let the service worker (if any) finish its precache before the warm start: it installs
+      // once the files fetched behind the first screen are in.
+      await cold.page.evaluate(() => Promise.race([
+        'serviceWorker' in navigator ? navigator.serviceWorker.ready : null,
+        new Promise((resolve) => setTimeout(resolve, 30000))]));
+      await cold.page.waitForTimeout(1000);
+      if (process.env.WEB_START_FILES) {
+        cold.files.forEach(([name, n], k) => console.log(`web-start:   ${k < coldFiles ? 'before' : 'after '} ${name} ${n}`));
+      }
       await cold.page.close();
       const warm = await openPage(context);
       const warmMs = await timeToInteractive(warm.page);
       const warmSteps = steps ? await timeline(warm.page) : '';
-      console.log(`web-start: run ${i + 1}: cold ${Math.round(coldMs)} ms, ${(cold.bytes() / MiB).toFixed(2)} MiB over the network; ` +
+      console.log(`web-start: run ${i + 1}: cold ${Math.round(coldMs)} ms, ${(coldBytes / MiB).toFixed(2)} MiB over the network ` +
+                  `(+${((cold.bytes() - coldBytes) / MiB).toFixed(2)} MiB after); ` +
                   `warm ${Math.round(warmMs)} ms, ${(warm.bytes() / MiB).toFixed(2)} MiB`);
       if (steps) console.log(`  cold ${coldSteps}\n  warm ${warmSteps}`);
     } finally {
