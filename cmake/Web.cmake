@@ -36,17 +36,28 @@ function(lexorra_web_page target)
   set_target_properties(${target} PROPERTIES OUTPUT_NAME index SUFFIX .html)
   set(emoji /usr/share/fonts/truetype/noto/NotoColorEmoji.ttf)
   set(fallback /usr/share/fonts/truetype/comfortaa/Comfortaa-Bold.ttf)
-  # The page downloads only the emoji the game's files use (the whole font is 11 MB); it sits
-  # where the game looks for the system's font, inside index.data only (the subset is made in
-  # the build's own files, not beside the page, where nothing would load it).
+  # The page downloads only the emoji the game's files use (the whole font is 11 MB), and at the
+  # start only those of the screens and the first levels: the set with every level's pictures
+  # comes after the first screen (later.js). The start's part sits where the game looks for the
+  # system's font, inside index.data only.
   file(GLOB_RECURSE texts CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/assets/*.pic ${CMAKE_SOURCE_DIR}/assets/*.json
        ${CMAKE_SOURCE_DIR}/assets/*.csv ${CMAKE_SOURCE_DIR}/assets/*.txt ${CMAKE_SOURCE_DIR}/src/*.cpp)
   set(emoji_subset ${CMAKE_BINARY_DIR}/CMakeFiles/emoji/NotoColorEmoji.ttf)
-  add_custom_command(OUTPUT ${emoji_subset}
-    COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/scripts/emoji-subset ${emoji} ${emoji_subset}
-            ${CMAKE_SOURCE_DIR}/assets ${CMAKE_SOURCE_DIR}/src
+  set(emoji_whole ${CMAKE_BINARY_DIR}/CMakeFiles/emoji/whole/NotoColorEmoji.ttf)
+  add_custom_command(OUTPUT ${emoji_subset} ${emoji_whole}
+    COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/scripts/emoji-subset ${emoji} ${emoji_whole}
+            ${CMAKE_SOURCE_DIR}/assets ${CMAKE_SOURCE_DIR}/src --first ${emoji_subset}
+            --later */Sprites/*PuzzleImages/* */Sprites/*LevelImages/* */Sprites/*LevelsImages/*
+            --keep */Sprites/PuzzleImages/[1-9].pic */Sprites/PuzzleImages/10.pic
     DEPENDS ${CMAKE_SOURCE_DIR}/scripts/emoji-subset ${texts} VERBATIM)
-  add_custom_target(${target}_emoji DEPENDS ${emoji_subset})
+  # The music too: the first screen's effects are in the package, its track follows it.
+  set(later_list ${CMAKE_BINARY_DIR}/CMakeFiles/later.json)
+  add_custom_command(OUTPUT ${later_list}
+    COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/scripts/web-later ${CMAKE_BINARY_DIR} ${later_list}
+            ${emoji_whole}@${emoji} ${CMAKE_SOURCE_DIR}/assets/sounds/music_main.ogg@/assets/sounds/
+            ${CMAKE_SOURCE_DIR}/assets/sounds/music_*.ogg@/assets/sounds/
+    DEPENDS ${CMAKE_SOURCE_DIR}/scripts/web-later ${emoji_whole} ${CMAKE_SOURCE_DIR}/assets/sounds/.made VERBATIM)
+  add_custom_target(${target}_emoji DEPENDS ${emoji_subset} ${later_list})
   configure_file(${CMAKE_SOURCE_DIR}/packaging/lexorra.svg ${CMAKE_BINARY_DIR}/favicon.svg COPYONLY)
   configure_file(${LEXORRA_WEB_DIR}/manifest.webmanifest ${CMAKE_BINARY_DIR}/manifest.webmanifest COPYONLY)
   configure_file(${LEXORRA_WEB_DIR}/shell.js ${CMAKE_BINARY_DIR}/shell.js COPYONLY)
@@ -69,7 +80,7 @@ function(lexorra_web_page target)
   # After each link: the service worker named after this build's content, and the .br/.gz files
   # (every file the worker keeps is a link dependency, so a change to any of them comes here).
   add_custom_command(TARGET ${target} POST_BUILD
-    COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/scripts/web-finish ${CMAKE_BINARY_DIR} ${LEXORRA_WEB_DIR}/sw.js VERBATIM)
+    COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/scripts/web-finish ${CMAKE_BINARY_DIR} ${LEXORRA_WEB_DIR}/sw.js ${later_list} VERBATIM)
   target_link_options(${target} PRIVATE
     -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864
     -sFETCH=1 -lidbfs.js -lwebsocket.js
@@ -81,12 +92,15 @@ function(lexorra_web_page target)
     "--pre-js=${LEXORRA_WEB_DIR}/pre.js"
     "--pre-js=${LEXORRA_WEB_DIR}/offline.js"
     "--pre-js=${LEXORRA_WEB_DIR}/phone.js"
+    "--pre-js=${LEXORRA_WEB_DIR}/later.js"
     "--preload-file=${CMAKE_SOURCE_DIR}/assets@/assets"
     "--exclude-file=*/.made"
+    "--exclude-file=*/music_*.ogg"
+    "--preload-file=${later_list}@/later.json"
     "--preload-file=${emoji_subset}@${emoji}"
     "--preload-file=${fallback}@${fallback}")
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS
     ${LEXORRA_WEB_DIR}/shell.html ${LEXORRA_WEB_DIR}/pre.js ${LEXORRA_WEB_DIR}/offline.js
-    ${LEXORRA_WEB_DIR}/phone.js ${LEXORRA_WEB_DIR}/sw.js ${LEXORRA_WEB_DIR}/manifest.webmanifest ${LEXORRA_WEB_DIR}/shell.js
+    ${LEXORRA_WEB_DIR}/phone.js ${LEXORRA_WEB_DIR}/later.js ${later_list} ${LEXORRA_WEB_DIR}/sw.js ${LEXORRA_WEB_DIR}/manifest.webmanifest ${LEXORRA_WEB_DIR}/shell.js
     ${icons} ${emoji_subset} ${texts})
 endfunction()

@@ -19,6 +19,7 @@
 #include "platform/EventSystem.h"
 #include "platform/Fonts.h"
 #include "platform/Http.h"
+#include "platform/LaterFiles.h"
 #include "platform/Log.h"
 #include "platform/Node.h"
 #include "platform/Paths.h"
@@ -122,6 +123,18 @@ bool App::Init(const AppOptions& options, std::string& error) {
     if (TTF_Init() != 0) { error = std::string("cannot start SDL_ttf: ") + TTF_GetError(); return false; }
     IMG_Init(IMG_INIT_PNG);
     Audio::Init();
+#ifdef __EMSCRIPTEN__
+    LaterFiles::Load("/later.json");  // what the page fetches after the start (cmake/Web.cmake)
+#endif
+    static bool listening = false;
+    if (!listening) {
+        listening = true;
+        LaterFiles::OnArrival([](const std::string& path) {
+            Audio::FileArrived(path);
+            Resources::FileArrived(path);
+            App::Instance().RequestRedraw();
+        });
+    }
     _renderer = std::make_unique<Renderer>();
     Renderer::Options ro;
     ro.headless = options.headless;

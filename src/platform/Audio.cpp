@@ -14,6 +14,7 @@
 #endif
 
 #include "platform/Clock.h"
+#include "platform/LaterFiles.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/SharedLibrary.h"
@@ -24,6 +25,7 @@ namespace {
 constexpr int kChannels = 32;
 constexpr int kMusicChannels = 4;  // reserved 0..3, so a track can fade out while the next fades in
 bool g_channelUsed[kChannels] = {};
+std::string g_channelClip[kChannels];  // what each channel was last told to play
 
 // The mixer's calls. On the desktop its library (and the codecs it pulls in) is loaded on a
 // thread of its own while the window opens and the splash draws; the first sound waits for it.
@@ -180,36 +182,75 @@ static float WavLength(const std::string& path) {
     return bytes > 0 ? float(len) / float(bytes * spec.freq) : 0;
 }
 
+namespace {
+std::string ClipFile(const std::string& name) {
+    for (const char* ext : {".ogg", ".wav"}) {
+        std::string p = Paths::InAssets("sounds/" + name + ext);
+        if (std::filesystem::exists(p)) return p;
+    }
+    return "";
+}
+
+bool ClipComesLater(const std::string& name) {
+    for (const char* ext : {".ogg", ".wav"})
+        if (LaterFiles::Pending(Paths::InAssets("sounds/" + name + ext))) return true;
+    return false;
+}
+}  // namespace
+
+// Decodes the clip's file into it; false (and one error line) when it cannot.
+static bool Decode(AudioClip& clip, const std::string& path, int freq, int channels, int bytesPerSample) {
+    if (Audio::Open()) {
+        clip.chunk = g_mix.LoadWAV(path.c_str());
+        if (!clip.chunk) {
+            LogError() << "audio: cannot decode " << path << ": " << Mix_GetError();
+            return false;
+        }
+        clip.length = float(clip.chunk->alen) / float(bytesPerSample * channels * freq);
+    } else {
+        clip.length = WavLength(path);
+    }
+    return true;
+}
+
 std::shared_ptr<AudioClip> Audio::LoadClip(const std::string& name) {
     if (auto it = _clips.find(name); it != _clips.end())
         if (auto c = it->second.lock()) return c;
     if (name.empty() || name.find("..") != std::string::npos || name[0] == '/') return nullptr;
-    std::string path;
-    for (const char* ext : {".ogg", ".wav"}) {
-        std::string p = Paths::InAssets("sounds/" + name + ext);
-        if (std::filesystem::exists(p)) { path = p; break; }
-    }
-    if (path.empty()) {
-        LogError() << "audio: no clip named " << name;
-        return nullptr;
-    }
+    std::string path = ClipFile(name);
     auto clip = std::make_shared<AudioClip>();
     clip->name = name;
-    if (Open()) {
-        clip->chunk = g_mix.LoadWAV(path.c_str());
-        if (!clip->chunk) {
-            LogError() << "audio: cannot decode " << path << ": " << Mix_GetError();
+    if (path.empty()) {
+        if (!ClipComesLater(name)) {
+            LogError() << "audio: no clip named " << name;
             return nullptr;
         }
-        clip->length = float(clip->chunk->alen) / float(_bytesPerSample * _channels * _freq);
-    } else {
-        clip->length = WavLength(path);
+        clip->pending = true;
+    } else if (!Decode(*clip, path, _freq, _channels, _bytesPerSample)) {
+        return nullptr;
     }
     _clips[name] = clip;
     return clip;
 }
 
+void Audio::FileArrived(const std::string& path) {
+    for (auto& [name, weak] : _clips) {
+        auto clip = weak.lock();
+        if (!clip || !clip->pending || ClipFile(name) != path) continue;
+        clip->pending = false;
+        Decode(*clip, path, _freq, _channels, _bytesPerSample);
+    }
+}
+
 void Audio::UnloadAll() { _clips.clear(); }
+
+std::vector<std::string> Audio::SoundingClips() {
+    std::vector<std::string> out;
+    if (!_open) return out;
+    for (int i = 0; i < kChannels; ++i)
+        if (g_channelUsed[i] && g_mix.Playing(i)) out.push_back(g_channelClip[i]);
+    return out;
+}
 
 void Audio::SetGroupVolumeDb(const std::string& group, float db) { _groupDb[group] = db; }
 float Audio::GroupVolumeDb(const std::string& group) {
@@ -241,14 +282,21 @@ void AudioSource::Play() {
     if (_channel < 0) _channel = Audio::AcquireChannel(group == "Music");
     _time = 0;
     _playing = true;
-    if (_channel >= 0 && clip->chunk) {
-        ApplyVolume();
-        g_mix.PlayChannel(_channel, clip->chunk, loop ? -1 : 0);
-    }
+    _sounding = false;
+    Sound();
+}
+
+void AudioSource::Sound() {
+    if (_channel < 0 || !clip || !clip->chunk) return;
+    ApplyVolume();
+    g_mix.PlayChannel(_channel, clip->chunk, loop ? -1 : 0);
+    g_channelClip[_channel] = clip->name;
+    _sounding = true;
 }
 
 void AudioSource::Stop() {
     _playing = false;
+    _sounding = false;
     Audio::ReleaseChannel(_channel);
     _channel = -1;
 }
@@ -261,6 +309,9 @@ void AudioSource::ApplyVolume() {
 
 void AudioSource::Update() {
     if (!_playing) return;
+    // A loop whose file arrived while it played silently starts now; a one-shot that came too
+    // late has ended (it lasted 0 s) and waits for its next play.
+    if (loop && !_sounding) Sound();
     _time += Time::DeltaTime();
     if (!loop && clip && _time >= clip->length) {
         Stop();

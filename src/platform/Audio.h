@@ -2,6 +2,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/Component.h"
 
@@ -14,6 +15,8 @@ struct AudioClip {
     std::string name;
     Mix_Chunk* chunk = nullptr;  // null when audio is unavailable; the length is still known
     float length = 0;            // seconds
+    // Its file is still on its way (LaterFiles): silent and 0 s long until it arrives.
+    bool pending = false;
     ~AudioClip();
 };
 
@@ -29,11 +32,17 @@ public:
     static bool Open();
     static void Shutdown();
     static bool Available() { return _open; }
+    // A clip whose file comes later (LaterFiles) loads as a pending clip.
     static std::shared_ptr<AudioClip> LoadClip(const std::string& name);
+    // A file under sounds/ arrived: the pending clip of that name, if anyone holds it, decodes
+    // now, and a loop already "playing" it silently starts to sound.
+    static void FileArrived(const std::string& path);
     static void SetGroupVolumeDb(const std::string& group, float db);
     static float GroupVolumeDb(const std::string& group);
     static float GroupGain(const std::string& group);  // linear 0..1
     static void UnloadAll();
+    // The clips the mixer is playing now, by name.
+    static std::vector<std::string> SoundingClips();
     // Internal: channel bookkeeping for AudioSource.
     static int AcquireChannel(bool music);
     static void ReleaseChannel(int channel);
@@ -57,6 +66,7 @@ public:
     void Play();
     void Stop();
     bool IsPlaying() const { return _playing; }
+    bool Sounding() const { return _sounding; }  // the mixer is playing it (false while silent)
     float Time() const { return _time; }
 
     void Update() override;
@@ -64,7 +74,9 @@ public:
     void OnDestroy() override;
 private:
     void ApplyVolume();
+    void Sound();
     bool _playing = false;
+    bool _sounding = false;
     float _time = 0;
     int _channel = -1;
 };

@@ -28,6 +28,11 @@ std::map<std::pair<std::string, int>, OpenFont> g_fonts;
 uint64_t g_fontClock = 0;
 TTF_Font* g_emoji = nullptr;
 bool g_emojiTried = false;
+// What the open emoji font was found to draw; a new font file asks again.
+int g_emojiAdvance = 0;
+std::map<std::string, bool> g_emojiClusters;
+SDL_Surface* g_unknownFlag = nullptr;
+bool g_unknownFlagTried = false;
 std::set<std::string> g_reported;
 
 bool EnsureTtf() {
@@ -89,14 +94,13 @@ int Fonts::EmojiStrikeHeight() {
 
 int Fonts::EmojiStrikeAdvance() {
     std::lock_guard lock(g_mutex);
-    static int advance = 0;
-    if (!advance) {
+    if (!g_emojiAdvance) {
         TTF_Font* f = Emoji();
         int minx, maxx, miny, maxy, adv = 0;
-        if (f && TTF_GlyphMetrics32(f, 0x1F600, &minx, &maxx, &miny, &maxy, &adv) == 0 && adv > 0) advance = adv;
-        else advance = 136;
+        if (f && TTF_GlyphMetrics32(f, 0x1F600, &minx, &maxx, &miny, &maxy, &adv) == 0 && adv > 0) g_emojiAdvance = adv;
+        else g_emojiAdvance = 136;
     }
-    return advance;
+    return g_emojiAdvance;
 }
 
 bool Fonts::HasEmoji(const std::string& cluster) {
@@ -109,22 +113,25 @@ bool Fonts::HasEmoji(const std::string& cluster) {
         if (!TTF_GlyphIsProvided32(f, c)) return false;
     }
     if (cps.size() == 1) return true;
-    static std::map<std::string, bool> known;
-    if (auto it = known.find(cluster); it != known.end()) return it->second;
+    if (auto it = g_emojiClusters.find(cluster); it != g_emojiClusters.end()) return it->second;
     // Several code points: the shaper must merge them into one glyph of one advance.
     int w = 0, h = 0;
     bool ok = TTF_SizeUTF8(f, cluster.c_str(), &w, &h) == 0 && w <= EmojiStrikeAdvance() * 3 / 2;
     if (ok && cps.size() == 2 && cps[0] >= 0x1F1E6 && cps[0] <= 0x1F1FF) {
         // Any region pair forms a ligature; unknown ones show the font's "?" flag. "ZZ" is no
         // country, so its picture is that placeholder.
-        static SDL_Surface* unknownFlag = TTF_RenderUTF8_Blended(f, "\U0001F1FF\U0001F1FF", SDL_Color{255, 255, 255, 255});
+        if (!g_unknownFlagTried) {
+            g_unknownFlagTried = true;
+            g_unknownFlag = TTF_RenderUTF8_Blended(f, "\U0001F1FF\U0001F1FF", SDL_Color{255, 255, 255, 255});
+        }
+        SDL_Surface* unknownFlag = g_unknownFlag;
         SDL_Surface* mine = TTF_RenderUTF8_Blended(f, cluster.c_str(), SDL_Color{255, 255, 255, 255});
         if (mine && unknownFlag && mine->w == unknownFlag->w && mine->h == unknownFlag->h && mine->pitch == unknownFlag->pitch &&
             std::memcmp(mine->pixels, unknownFlag->pixels, size_t(mine->pitch) * mine->h) == 0)
             ok = false;
         SDL_FreeSurface(mine);
     }
-    known[cluster] = ok;
+    g_emojiClusters[cluster] = ok;
     return ok;
 }
 
@@ -212,14 +219,30 @@ size_t Fonts::OpenCount() {
     return g_fonts.size();
 }
 
+std::string Fonts::EmojiFile() { return kEmojiFile; }
+
+bool Fonts::IsEmojiFile(const std::string& path) {
+    return std::filesystem::path(path).lexically_normal() == std::filesystem::path(kEmojiFile);
+}
+
+void Fonts::ReopenEmoji() {
+    std::lock_guard lock(g_mutex);
+    if (g_emoji) TTF_CloseFont(g_emoji);
+    g_emoji = nullptr;
+    g_emojiTried = false;
+    g_emojiAdvance = 0;
+    g_emojiClusters.clear();
+    if (g_unknownFlag) SDL_FreeSurface(g_unknownFlag);
+    g_unknownFlag = nullptr;
+    g_unknownFlagTried = false;
+}
+
 void Fonts::CloseAll() {
     std::lock_guard lock(g_mutex);
     for (auto& [k, f] : g_fonts)
         if (f.font) TTF_CloseFont(f.font);
     g_fonts.clear();
-    if (g_emoji) TTF_CloseFont(g_emoji);
-    g_emoji = nullptr;
-    g_emojiTried = false;
+    ReopenEmoji();
 }
 
 }  // namespace lx

@@ -38,6 +38,11 @@ public:
     static int CapHeight(TTF_Font* font);
 
     static void CloseAll();
+    // The emoji font's file changed (the browser's whole set arrived after the start's part):
+    // the next use opens it again and forgets what the old one could draw.
+    static void ReopenEmoji();
+    static std::string EmojiFile();
+    static bool IsEmojiFile(const std::string& path);
     // Font files outside the assets that pictures may be drawn with (emoji, fallback).
     static std::vector<std::string> SystemFiles();
     // Each (face, size) is an open font with its own glyph cache; text that shrinks to fit

@@ -12,10 +12,12 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <mutex>
 #include <sstream>
 
 #include "platform/Fonts.h"
+#include "platform/LaterFiles.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/PictureDiskCache.h"
@@ -35,6 +37,7 @@ struct Cached {
     uint64_t loadOrder = 0;
 };
 std::map<std::string, Cached> g_cache;
+std::set<std::string> g_incomplete;  // cached pictures drawn with emoji the font lacked
 uint64_t g_useClock = 0;
 uint64_t g_frame = 0;
 bool g_youngPictures = false;  // loaded lately: some may still hold pixels nobody drew
@@ -86,6 +89,7 @@ void TrimToBudget() {
 }
 thread_local int g_depth = 0;  // recipes may place images that are recipes
 thread_local int g_nestedLoads = 0;  // pictures loaded from inside a recipe
+thread_local int g_missingLoads = 0;  // recipes, nested ones too, that lacked an emoji
 
 bool ReadFile(const std::string& file, std::string& out) {
     std::ifstream in(file, std::ios::binary);
@@ -177,7 +181,12 @@ Loaded LoadAt(const std::string& path, float scale) {
             out.error = r.error;
             return out;
         }
-        for (auto& m : r.missingEmoji) LogError() << "resources: " << path << ": emoji missing from the font: " << m;
+        if (!r.missingEmoji.empty()) ++g_missingLoads;
+        for (auto& m : r.missingEmoji) {
+            // The browser's start carries the emoji of the first screens only: the rest is on its way.
+            if (LaterFiles::Pending(Fonts::EmojiFile())) LogDebug() << "resources: " << path << ": emoji not here yet: " << m;
+            else LogError() << "resources: " << path << ": emoji missing from the font: " << m;
+        }
         out.surface = r.surface;
         out.designW = out.surface->w / scale;
         out.designH = out.surface->h / scale;
@@ -220,14 +229,24 @@ std::shared_ptr<Texture> Resources::LoadTexture(const std::string& path) {
         it->second.lastUse = ++g_useClock;
         return it->second.texture;
     }
+    const int missingBefore = g_missingLoads;
     Loaded l = LoadAt(path, g_scale);
     if (!l.surface) {
         LogError() << "resources: cannot load texture '" << path << "': " << l.error;
         return nullptr;
     }
+    if (g_missingLoads != missingBefore) g_incomplete.insert(path);
+    else g_incomplete.erase(path);
     auto tex = std::make_shared<Texture>(l.surface, Vec2{l.designW, l.designH});
-    // Once uploaded the CPU pixels go; the file makes them again if they are needed.
-    tex->SetPixelSource([path, scale = g_scale] { return LoadAt(path, scale).surface; });
+    // Once uploaded the CPU pixels go; the file makes them again if they are needed (with the
+    // emoji font as it is then).
+    tex->SetPixelSource([path, scale = g_scale] {
+        std::lock_guard lock(g_mutex);
+        const int before = g_missingLoads;
+        SDL_Surface* s = LoadAt(path, scale).surface;
+        if (g_missingLoads != before) g_incomplete.insert(path);
+        return s;
+    });
     TrimToBudget();
     CapUndrawnPixels(tex.get());
     g_cache[path] = {tex, ++g_useClock, g_frame, ++g_loads};
@@ -253,11 +272,30 @@ bool Resources::Exists(const std::string& path) {
     return !FindFile(path, {".png", ".svg", ".pic", ".csv", ".txt", ".json"}).empty();
 }
 
+void Resources::FileArrived(const std::string& path) {
+    if (!Fonts::IsEmojiFile(path)) return;
+    std::lock_guard lock(g_mutex);
+    Fonts::ReopenEmoji();
+    // Pictures that lacked an emoji are drawn again where they are shown; the rest are the same.
+    for (auto& p : g_incomplete)
+        if (auto it = g_cache.find(p); it != g_cache.end()) it->second.texture->Remake();
+    g_incomplete.clear();
+}
+
+bool Resources::LacksEmoji(const std::string& path) {
+    std::lock_guard lock(g_mutex);
+    return g_incomplete.count(path) > 0;
+}
+
 void Resources::UnloadUnusedAssets() {
     std::lock_guard lock(g_mutex);
     for (auto it = g_cache.begin(); it != g_cache.end();) {
-        if (it->second.texture.use_count() == 1) it = g_cache.erase(it);
-        else ++it;
+        if (it->second.texture.use_count() == 1) {
+            g_incomplete.erase(it->first);
+            it = g_cache.erase(it);
+        } else {
+            ++it;
+        }
     }
     Fonts::TrimCache();
     Fonts::FlushGlyphCaches();

@@ -25,6 +25,11 @@ public:
     // caller frees. Used by recipes that place images and by tools.
     static SDL_Surface* LoadSurface(const std::string& path, float scale, std::string* error = nullptr);
 
+    // A file the start went without arrived (LaterFiles): when it is the emoji font, the
+    // cached pictures that lacked an emoji are made again from it.
+    static void FileArrived(const std::string& path);
+    // The cached picture at `path` was last drawn without an emoji its font lacked.
+    static bool LacksEmoji(const std::string& path);
     // Drops cached textures nobody else holds, and fonts not used lately.
     static void UnloadUnusedAssets();
     // Textures nobody else holds stay cached (for a quick return to a screen) up to this many

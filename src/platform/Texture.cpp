@@ -70,6 +70,15 @@ void Texture::Invalidate() {
     DropGpuCopy();
 }
 
+bool Texture::Remake() {
+    if (!_source) return false;
+    if (_surface) SDL_FreeSurface(_surface);
+    _surface = nullptr;
+    _serial = NextSerial();
+    DropGpuCopy();
+    return true;
+}
+
 void Texture::DropGpuCopy() {
     if (_texture && _epoch == g_gpuEpoch) SDL_DestroyTexture(_texture);
     _texture = nullptr;

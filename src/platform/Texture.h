@@ -47,6 +47,9 @@ public:
     SDL_Texture* Get(SDL_Renderer* renderer);
     // Call after changing the surface's pixels (they are then kept: no source remakes them).
     void Invalidate();
+    // The pixel source would now make other pixels (a font it draws with arrived): both copies
+    // go and the next use makes them again. False when there is no source to ask.
+    bool Remake();
     // Unique to this texture's current pixels: a new texture or Invalidate() gives a new one,
     // so a retained frame can tell "same picture" without comparing pixels or addresses.
     uint64_t Serial() const { return _serial; }

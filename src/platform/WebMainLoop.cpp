@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/App.h"
+#include "platform/LaterFiles.h"
 #include "platform/Paths.h"
 
 namespace lx {
@@ -136,5 +137,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE void lexorra_web_flush() {
     lx::App& app = lx::App::Instance();
     if (app.onFocusLost) app.onFocusLost();
     lx::PersistIfSaved();
+}
+
+// The page wrote a file the start went without (LaterFiles) in place: whoever waited for it
+// takes it, and the paused loop draws the change.
+extern "C" EMSCRIPTEN_KEEPALIVE void lexorra_web_arrived(const char* path) {
+    lx::LaterFiles::Arrived(path ? path : "");
+    lx::Resume();
 }
 #endif  // __EMSCRIPTEN__

@@ -4,12 +4,18 @@
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
 
+#include <nlohmann/json.hpp>
+
 #include <string>
 
 #include "platform/App.h"
+#include "platform/Audio.h"
 #include "platform/Automation.h"
+#include "platform/LaterFiles.h"
 #include "platform/Node.h"
 #include "platform/Renderer.h"
+#include "platform/Resources.h"
+#include "platform/Texture.h"
 #include "platform/WebMainLoop.h"
 
 namespace {
@@ -35,6 +41,22 @@ EMSCRIPTEN_KEEPALIVE const char* lexorra_web_node(const char* nameOrPath) {
 
 EMSCRIPTEN_KEEPALIVE const char* lexorra_web_frame_stats() {
     g_reply = lx::WebFrameStatsJson();
+    return g_reply.c_str();
+}
+
+// What the start went without and has not arrived yet, and the clips sounding now.
+EMSCRIPTEN_KEEPALIVE const char* lexorra_web_later() {
+    g_reply = nlohmann::json{{"pending", lx::LaterFiles::PendingFiles()}, {"sounding", lx::Audio::SoundingClips()}}.dump();
+    return g_reply.c_str();
+}
+
+// A picture as the game would draw it now (its pixels made if they were let go): its pixel
+// size, the serial that changes when it is made again, and whether its font lacked an emoji.
+EMSCRIPTEN_KEEPALIVE const char* lexorra_web_picture(const char* path) {
+    auto texture = lx::Resources::LoadTexture(path ? path : "");
+    if (!texture || !texture->Surface()) return "null";
+    g_reply = nlohmann::json{{"width", texture->Width()}, {"height", texture->Height()}, {"serial", texture->Serial()},
+                             {"lacksEmoji", lx::Resources::LacksEmoji(path)}}.dump();
     return g_reply.c_str();
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/ComponentRegistry.h"
+#include "platform/LaterFiles.h"
 #include "platform/Layout.h"
 #include "platform/LayoutError.h"
 #include "platform/LayoutProps.h"
@@ -75,6 +76,8 @@ void UIManager::Start() {
         ShowDailyChallenge();  // for its side effects on the stored day and level
         ShowUIPanel(GameScreen::MainGame);
     }
+    // The first screen is up: what the start went without comes now, behind it.
+    LaterFiles::Fetch();
 }
 
 void UIManager::OnDestroy() {

@@ -16,6 +16,7 @@
 #include "platform/Audio.h"
 #include "platform/Clock.h"
 #include "platform/Http.h"
+#include "platform/LaterFiles.h"
 #include "platform/Paths.h"
 #include "platform/Scene.h"
 #include "platform/ThreadDispatcher.h"
@@ -184,22 +185,24 @@ TEST(UrlOpener, RecordsUnderAutomationAndRefusesOtherSchemes) {
     UrlOpener::SetRecordOnly(false);
 }
 
+// `seconds` of 16-bit mono silence at 8 kHz.
+static void WriteSilentWav(const std::filesystem::path& file, double seconds) {
+    std::ofstream wav(file, std::ios::binary);
+    auto u32 = [&](uint32_t v) { wav.write(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&](uint16_t v) { wav.write(reinterpret_cast<const char*>(&v), 2); };
+    const auto samples = uint32_t(seconds * 8000);
+    wav.write("RIFF", 4); u32(36 + samples * 2); wav.write("WAVEfmt ", 8); u32(16); u16(1); u16(1);
+    u32(8000); u32(16000); u16(2); u16(16); wav.write("data", 4); u32(samples * 2);
+    std::vector<char> zeros(samples * 2, 0);
+    wav.write(zeros.data(), std::streamsize(zeros.size()));
+}
+
 TEST(Audio, GroupsMuteAndSourcesKeepFrameTime) {
     namespace fs = std::filesystem;
     std::string saved = Paths::AssetsDir();
     fs::path dir = fs::temp_directory_path() / ("lx-audio-" + std::to_string(::getpid()));
     fs::create_directories(dir / "sounds");
-    {
-        // 0.5 s of 16-bit mono silence at 8 kHz.
-        std::ofstream wav(dir / "sounds" / "beep.wav", std::ios::binary);
-        auto u32 = [&](uint32_t v) { wav.write(reinterpret_cast<const char*>(&v), 4); };
-        auto u16 = [&](uint16_t v) { wav.write(reinterpret_cast<const char*>(&v), 2); };
-        const uint32_t samples = 4000;
-        wav.write("RIFF", 4); u32(36 + samples * 2); wav.write("WAVEfmt ", 8); u32(16); u16(1); u16(1);
-        u32(8000); u32(16000); u16(2); u16(16); wav.write("data", 4); u32(samples * 2);
-        std::vector<char> zeros(samples * 2, 0);
-        wav.write(zeros.data(), std::streamsize(zeros.size()));
-    }
+    WriteSilentWav(dir / "sounds" / "beep.wav", 0.5);
     Paths::SetAssetsDir(dir.string());
     Audio::Init();  // the dummy device in tests; silent mode also keeps lengths
     auto clip = Audio::LoadClip("beep");
@@ -230,6 +233,64 @@ TEST(Audio, GroupsMuteAndSourcesKeepFrameTime) {
     EXPECT_TRUE(src->IsPlaying()) << "a loop plays on";
     Scene::Reset();
     Audio::Shutdown();
+    Paths::SetAssetsDir(saved);
+    fs::remove_all(dir);
+}
+
+// The browser fetches the music after the start: a track asked for before it is there plays
+// silently, sounds once it arrives, and a clip nobody is waiting for is still an error.
+TEST(Audio, AClipThatComesLaterIsSilentUntilItArrives) {
+    namespace fs = std::filesystem;
+    std::string saved = Paths::AssetsDir();
+    fs::path dir = fs::temp_directory_path() / ("lx-later-" + std::to_string(::getpid()));
+    fs::create_directories(dir / "sounds");
+    const fs::path track = dir / "sounds" / "track.wav";
+    {
+        std::ofstream list(dir / "later.json");
+        list << R"([{"path": ")" << track.string() << R"(", "url": "later/track.wav"}])";
+    }
+    Paths::SetAssetsDir(dir.string());
+    LaterFiles::Load((dir / "later.json").string());
+    ASSERT_TRUE(LaterFiles::Pending(track.string()));
+    Audio::Init();
+    auto clip = Audio::LoadClip("track");
+    ASSERT_TRUE(clip) << "a clip on its way is no missing clip";
+    EXPECT_TRUE(clip->pending);
+    EXPECT_EQ(Audio::LoadClip("nothing"), nullptr);
+
+    Scene::Reset();
+    Time::Reset();
+    auto* loop = Scene::Root().CreateChild("music")->AddComponent<AudioSource>();
+    loop->group = "Music";
+    loop->clip = clip;
+    loop->loop = true;
+    loop->Play();
+    auto* once = Scene::Root().CreateChild("effect")->AddComponent<AudioSource>();
+    once->clip = clip;
+    once->Play();
+    auto frames = [](int n) { for (int i = 0; i < n; ++i) { Time::Advance(1.f / 60); Scene::UpdateComponents(); } };
+    frames(3);
+    EXPECT_TRUE(loop->IsPlaying()) << "the loop keeps its place while silent";
+    EXPECT_FALSE(loop->Sounding());
+    EXPECT_FALSE(once->IsPlaying()) << "a one-shot with nothing to play is over";
+    EXPECT_TRUE(Audio::SoundingClips().empty());
+
+    WriteSilentWav(track, 2.0);  // where the page would put it
+    Audio::FileArrived(track.string());
+    EXPECT_FALSE(clip->pending);
+    EXPECT_NEAR(clip->length, 2.0, 0.02);
+    frames(1);
+    ASSERT_TRUE(Audio::Available()) << "SDL's dummy driver plays into nothing";
+    EXPECT_TRUE(loop->Sounding()) << "the loop sounds once its file is there";
+    EXPECT_EQ(Audio::SoundingClips(), std::vector<std::string>{"track"});
+    EXPECT_FALSE(once->IsPlaying()) << "a one-shot that came too late stays over";
+    once->Play();
+    frames(60);
+    EXPECT_TRUE(once->IsPlaying()) << "its next play has the whole clip";
+
+    Scene::Reset();
+    Audio::Shutdown();
+    LaterFiles::Reset();
     Paths::SetAssetsDir(saved);
     fs::remove_all(dir);
 }

@@ -1,5 +1,7 @@
 // The browser build as a phone has it: a Pixel-class profile (touch, a notch inset). It must be
-// installable, play a level to its end with no server at all once it has been opened, take a
+// installable, fetch what its start went without behind the first screen (silent music and
+// pictures short of an emoji until then), play a level to its end with music and every
+// picture with no server at all once it has been opened, take a
 // new build at the next start without losing the save, treat the back gesture as the game's
 // back key, and keep the board over a hide and show. Screenshots at two
 // phone sizes land in test-shots/phone-*.png. Run by tests/web/run.
@@ -33,6 +35,17 @@ const offlineCopy = (page) => page.evaluate(async () => {
   return out;
 });
 
+// What the start went without and has not had yet, and what sounds; a picture as drawn now.
+const later = async (page) => JSON.parse(await page.evaluate(() => Module.ccall('lexorra_web_later', 'string', [], [])));
+const picture = async (page, p) => JSON.parse(await page.evaluate((n) => Module.ccall('lexorra_web_picture', 'string', ['string'], [n]), p));
+const aLaterLevel = 'Sprites/PuzzleImages/200';
+async function allArrived(page, what) {
+  for (const end = Date.now() + 60000; (await later(page)).pending.length > 0;) {
+    assert.ok(Date.now() < end, `${what}: still waiting for ${(await later(page)).pending}`);
+    await page.waitForTimeout(200);
+  }
+}
+
 async function phone(profile, viewport) {
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: chromiumPath, args: launchArgs, viewport, hasTouch: true, isMobile: true, deviceScaleFactor: 1 });
@@ -54,8 +67,30 @@ test('on a phone: installable, a level offline, a new build at the next start, t
   const { context, page, cdp, problems } = await phone(path.join(work, 'profile'), { width: 412, height: 915 });
   t.after(async () => { await context.close(); await server.stop(); fs.rmSync(work, { recursive: true, force: true }); });
 
+  // The first start fetches the music and the later levels' emoji behind the first screen: held
+  // back here until the game has been seen going without them.
+  let release;
+  const held = new Promise((resolve) => { release = resolve; });
+  await page.route(/\/later\/(NotoColorEmoji\.ttf|music_main\.ogg)$/, async (route) => { await held; await route.continue(); });
   await page.goto(server.url);
   await until(page, 'the tutorial', atTutorial, 60000);
+  await page.waitForTimeout(1000);
+  const without = await later(page);
+  assert.ok(without.pending.includes('/assets/sounds/music_main.ogg'), JSON.stringify(without));
+  assert.ok(!without.sounding.includes('music_main'), 'a track with no file sounds');
+  assert.strictEqual((await picture(page, 'Sprites/PuzzleImages/1')).lacksEmoji, false, 'the first level lacks an emoji');
+  const before = await picture(page, aLaterLevel);
+  assert.strictEqual(before.lacksEmoji, true, 'the start carried a later level\'s emoji');
+  release();
+  await allArrived(page, 'the first start');
+  await page.unroute(/\/later\//);
+  for (const end = Date.now() + 15000; !(await later(page)).sounding.includes('music_main');) {
+    assert.ok(Date.now() < end, 'the track never sounded once it arrived');
+    await page.waitForTimeout(200);
+  }
+  const after = await picture(page, aLaterLevel);
+  assert.strictEqual(after.lacksEmoji, false, 'the later level still lacks an emoji once the font is there');
+  assert.deepStrictEqual([after.width, after.height], [before.width, before.height]);
   const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
   assert.deepStrictEqual(installabilityErrors, [], 'Chromium would not install the page');
   const manifest = await cdp.send('Page.getAppManifest');
@@ -76,6 +111,9 @@ test('on a phone: installable, a level offline, a new build at the next start, t
   await context.setOffline(true);
   await page.reload();
   await until(page, 'the tutorial offline', atTutorial, 60000);
+  await allArrived(page, 'offline');
+  assert.strictEqual((await picture(page, aLaterLevel)).lacksEmoji, false, 'offline, a later level lacks an emoji');
+  assert.ok((await later(page)).sounding.includes('music_main'), 'offline, no music');
   await playFirstLevel(page);
   await page.waitForFunction(() => Module.lexorraPersisted > 0);
   await page.reload();
@@ -89,7 +127,8 @@ test('on a phone: installable, a level offline, a new build at the next start, t
   copyBuild(buildB);
   const pageB = path.join(buildB, 'index.html');
   fs.writeFileSync(pageB, fs.readFileSync(pageB, 'utf8').replace('<title>', '<meta name="lexorra-build" content="b"><title>'));
-  execFileSync('python3', [path.join(repo, 'scripts/web-finish'), buildB, path.join(repo, 'src/platform/web/sw.js')]);
+  execFileSync('python3', [path.join(repo, 'scripts/web-finish'), buildB, path.join(repo, 'src/platform/web/sw.js'),
+    path.join(root, 'CMakeFiles/later.json')]);
   assert.notStrictEqual(version(buildB), version(buildA));
   server.root = buildB;
   await new Promise((resolve) => server.listen(Number(new URL(server.url).port), '127.0.0.1', resolve));

@@ -25,13 +25,19 @@ Module['preRun'].push(function () {
     start();
   });
 });
+// The files the start went without (later.js) come first, so that install finds them in the
+// browser's cache too instead of fetching them a second time beside the page.
 Module['postRun'] = Module['postRun'] || [];
 Module['postRun'].push(function () {
   if (!('serviceWorker' in navigator) || !window.isSecureContext) return;
   var sw = navigator.serviceWorker;
-  setTimeout(function () {
-    sw.register('sw.js').then(function (reg) {
-      if (sw.controller) reg.update().catch(function () {});
-    }, function (err) { console.warn('lexorra: no offline copy', err); });
-  }, 1500);
+  var later = Module['lexorraLaterDone'] || Promise.resolve();
+  var patience = new Promise(function (resolve) { setTimeout(resolve, 30000); });
+  Promise.race([later, patience]).then(function () {
+    setTimeout(function () {
+      sw.register('sw.js').then(function (reg) {
+        if (sw.controller) reg.update().catch(function () {});
+      }, function (err) { console.warn('lexorra: no offline copy', err); });
+    }, 1500);
+  });
 });
