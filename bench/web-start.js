@@ -5,8 +5,7 @@
 // start (a new profile) and a warm one (the same profile opening the page again, from the service
 // worker where there is one); after the cold start's figure, in brackets, the bytes the page
 // fetched after that frame until its worker was ready (what it fetches behind the first
-// screen), and with
-// WEB_START_FILES=1 each file's bytes. Needs a server already serving the build:
+// screen), and with WEB_START_FILES=1 each file's bytes. Needs a server already serving the build:
 //   node bench/web-start.js http://127.0.0.1:8080/ [RUNS]
 // Uses tests/web's playwright-core (bash tests/web/run installs it).
 const fs = require('node:fs');
