@@ -3,6 +3,7 @@
 #include "ServerLog.h"
 #include "metrics/Metrics.h"
 #include "api/ApiSupport.h"
+#include "api/RecordJson.h"
 #include "api/RequestBodies.h"
 #include "api/Validation.h"
 
@@ -58,11 +59,6 @@ json SessionReply(ApiContext& api, const std::string& userId, bool created) {
 json UserJson(const User& u) {
     return {{"id", u.id}, {"username", u.username}, {"display_name", u.displayName}, {"avatar_url", u.avatarUrl},
             {"create_time", u.createTime}, {"update_time", u.updateTime}};
-}
-
-json RecordJson(const LeaderboardRecord& r) {
-    return {{"leaderboard_id", r.leaderboard}, {"owner_id", r.ownerId}, {"username", r.username}, {"score", r.score},
-            {"subscore", r.subscore}, {"rank", r.rank}, {"update_time", r.updateTime}};
 }
 
 json Records(const std::vector<LeaderboardRecord>& list) {
@@ -179,7 +175,7 @@ void InstallRoutes(Routes& http, ApiContext& api) {
         }
         api.storage.WriteRecordAsync(board, uid, body.score, body.subscore, [reply](RecordWritten written) {
             reply([w = std::move(written)](const Request& req, Response& res) {
-                if (!w.error) return Reply(res, 200, RecordJson(w.record));
+                if (!w.error) return ReplyText(res, 200, RecordJsonText(w.record));
                 try {
                     std::rethrow_exception(w.error);
                 } catch (const ScoreRiseRefused&) {
