@@ -22,6 +22,7 @@
 #include "platform/LaterFiles.h"
 #include "platform/Log.h"
 #include "platform/Node.h"
+#include "platform/PageSplash.h"
 #include "platform/Paths.h"
 #include "platform/PictureDiskCache.h"
 #include "platform/Random.h"
@@ -306,6 +307,7 @@ void App::Render() {
     if (full || !_lastDamage.empty()) {
         if (_drawn++ == 0) {
             MarkStartup("first frame drawn");
+            PageSplash::Handover();
             // Start-up cost as a player feels it; the bench reads the wall-clock stamp.
             auto now = std::chrono::system_clock::now().time_since_epoch();
             LogInfo() << "app: first frame drawn (" << _renderer->DriverName() << "), wall clock "

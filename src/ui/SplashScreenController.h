@@ -4,8 +4,9 @@
 
 namespace lx {
 
-// The branded splash: waits a second, then replaces itself with the main scene (the
-// GameManager template), which then prepares the state and shows the first screen.
+// The branded splash: waits a second from when it first showed, then loads the main scene (the
+// GameManager template), which prepares the state and shows the first screen over it; the
+// splash goes once that screen is up.
 class SplashScreenController : public Component {
 public:
     static void Register();  // the "SplashScreenController" component type

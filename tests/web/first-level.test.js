@@ -115,6 +115,16 @@ for (const phone of phones) {
     // First interactive frame: the play screen with the tutorial over it, ready for touches.
     await until(page, 'the tutorial', atTutorial, 30000);
     const interactiveMs = await page.evaluate(() => performance.now());
+    // The page paints the splash before the game runs, the game's first frame replaces it, and
+    // the main scene still comes a second after that first paint.
+    const splash = await page.evaluate(() => {
+      const at = (name) => (performance.getEntriesByName(name)[0] || {}).startTime;
+      return { paint: at('first-contentful-paint'), game: at('lexorra: splash up'), main: at('lexorra: main scene loading'),
+               gone: !document.getElementById('splash') };
+    });
+    assert.ok(splash.paint < splash.game, `the page's splash painted at ${splash.paint} ms, the game's splash at ${splash.game} ms`);
+    assert.ok(splash.main - splash.paint >= 1000, `the main scene came ${Math.round(splash.main - splash.paint)} ms after the splash showed`);
+    assert.ok(splash.gone, "the page's splash is still over the game");
 
     const shot = async (name) => {
       const file = path.join(dir, `${name}.png`);
@@ -140,7 +150,7 @@ for (const phone of phones) {
     await page.screenshot({ path: path.join(dir, 'after-reload.png') });
     assert.deepStrictEqual(problems, []);
 
-    console.log(`web ${phone.name}: navigation to first interactive frame ${Math.round(interactiveMs)} ms`);
+    console.log(`web ${phone.name}: navigation to first interactive frame ${Math.round(interactiveMs)} ms (splash painted at ${Math.round(splash.paint)} ms, main scene at ${Math.round(splash.main)} ms)`);
     console.log(`web ${phone.name}: play screen frame work, hand animating: mean ${idle.workMean} ms, p95 ${idle.workP95} ms, interval ${idle.intervalMean} ms over ${idle.frames} frames`);
     console.log(`web ${phone.name}: play screen frame work, typing: mean ${typing.workMean} ms, p95 ${typing.workP95} ms, max ${typing.workMax} ms, interval ${typing.intervalMean} ms over ${typing.frames} frames`);
     console.log(`web ${phone.name}: level end reached on ${end.screen}; test ran ${((Date.now() - started) / 1000).toFixed(1)} s; screenshots in ${dir}`);
