@@ -9,7 +9,9 @@
 #
 # Each screen starts in a fresh data folder (a returning player, tutorials done, no gift due)
 # and is reached by a harness script (--script; a windowed run's waits are real seconds), which
-# then waits untouched. Environment:
+# then waits untouched. The launches share one picture cache, as a returning player's folder
+# keeps it; the first launch of a run fills it and is listed on its own ("first launch"): a
+# player's very first start rasterises the full-screen background on the splash. Environment:
 #   SCREENS    the cases, default: play popup home levelend levels settings gifts challenge
 #              leaderboard wheel
 #   ROUNDS     interleaved rounds (default 1); the table gives the spread over them
@@ -127,7 +129,7 @@ make_save() {
 # The harness steps that reach a case's screen (after them the script marks itself ready).
 steps() {
   case $1 in
-    play) echo "wait 3" ;;
+    play | first) echo "wait 3" ;;
     popup) printf 'wait 3\ntap HintButton\nwait 1\n' ;;
     levelend) printf 'wait 3\nsolve\nwait 3\n' ;;
     home) echo "wait 2" ;;
@@ -140,9 +142,10 @@ steps() {
     *) echo "idle-cpu: no case $1" >&2; exit 1 ;;
   esac
 }
-start_of() { case $1 in play | popup | levelend | levels) echo play ;; *) echo home ;; esac; }
+start_of() { case $1 in first | play | popup | levelend | levels) echo play ;; *) echo home ;; esac; }
 label() {
   case $1 in
+    first) echo "play, first launch (no cache)" ;;
     play) echo "play screen (its bounces)" ;;
     popup) echo "hint popup over play" ;;
     levelend) echo "level end, just solved" ;;
@@ -197,7 +200,9 @@ launch() {
 results="$work/results.txt"
 : >"$results"
 for round in $(seq "$rounds"); do
-  for tag in $screens; do
+  cases=$screens
+  [ "$round" = 1 ] && cases="first $cases"
+  for tag in $cases; do
     launch "$tag"
     shown=$(sed -n 's/.*"screen": *"\([A-Za-z]*\)".*/\1/p' "$work/ready-$tag.json" | head -1)
     sleep "$settle"
@@ -220,7 +225,7 @@ done
 echo "idle cost, renderer $renderer, $rounds round(s), CPU over ${secs} s after a ${settle} s settle, cores $cpus"
 printf '| %-30s | %-13s | %-15s | %-13s | %-9s | %-9s | %-9s | %s\n' "screen / program" "CPU" "frames/drawn" "peak RSS MiB" "heap MiB" "anon MiB" "libs MiB" "screen, driver"
 printf '| %-30s | %-13s | %-15s | %-13s | %-9s | %-9s | %-9s | %s\n' --- --- --- --- --- --- --- ---
-for tag in $screens tuxtype; do
+for tag in first $screens tuxtype; do
   awk -v t="$tag" -v name="$(label "$tag")" '
     $1 == t {
       n++; c[n] = $2; h[n] = $3; hp[n] = $5; an[n] = $6; lb[n] = $10; f = f (f == "" ? "" : " ") $7; s = $8 ", " $9

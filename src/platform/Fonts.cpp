@@ -33,6 +33,10 @@ int g_emojiAdvance = 0;
 std::map<std::string, bool> g_emojiClusters;
 SDL_Surface* g_unknownFlag = nullptr;
 bool g_unknownFlagTried = false;
+// Each colour-emoji glyph SDL_ttf caches is a ~70 KiB bitmap, and it keeps up to 256 a font:
+// past a few distinct ones the cache is emptied (a picture uses three or four).
+constexpr size_t kEmojiGlyphsKept = 8;
+std::set<std::string> g_emojiCached;
 std::set<std::string> g_reported;
 
 bool EnsureTtf() {
@@ -139,6 +143,10 @@ RasterCanvas Fonts::RenderEmoji(const std::string& cluster) {
     std::lock_guard lock(g_mutex);
     TTF_Font* f = Emoji();
     if (!f || !HasEmoji(cluster)) return {};
+    if (g_emojiCached.insert(cluster).second && g_emojiCached.size() > kEmojiGlyphsKept) {
+        TTF_SetFontSize(f, kEmojiStrike);  // the same size: empties its glyph cache
+        g_emojiCached = {cluster};
+    }
     SDL_Surface* s = TTF_RenderUTF8_Blended(f, cluster.c_str(), SDL_Color{255, 255, 255, 255});
     RasterCanvas c = RasterCanvas::FromSurface(s);
     SDL_FreeSurface(s);
@@ -212,6 +220,7 @@ void Fonts::FlushGlyphCaches() {
     for (auto& [key, f] : g_fonts)
         if (f.font) TTF_SetFontSize(f.font, key.second);
     if (g_emoji) TTF_SetFontSize(g_emoji, kEmojiStrike);
+    g_emojiCached.clear();
 }
 
 size_t Fonts::OpenCount() {
@@ -235,6 +244,7 @@ void Fonts::ReopenEmoji() {
     if (g_unknownFlag) SDL_FreeSurface(g_unknownFlag);
     g_unknownFlag = nullptr;
     g_unknownFlagTried = false;
+    g_emojiCached.clear();
 }
 
 void Fonts::CloseAll() {

@@ -35,6 +35,11 @@ struct RecipeError {
     std::string message;
 };
 
+// Every card of one size looks the same: tools rasterise hundreds, so the last few are kept
+// (float canvases, ~2 MiB for a puzzle card) until ReleasePictureRecipeCaches.
+std::mutex g_cardMutex;
+std::vector<std::tuple<float, float, float, RasterCanvas>> g_cards;
+
 // Reads fields of one layer or part and words errors with its name ("layer 2 (rect)").
 struct Fields {
     const json& j;
@@ -257,12 +262,9 @@ private:
     }
 
     void DrawCard() {
-        // Every card of one size looks the same: tools rasterise hundreds, so keep the last few.
-        static std::mutex mutex;
-        static std::vector<std::tuple<float, float, float, RasterCanvas>> cache;
         {
-            std::lock_guard lock(mutex);
-            for (auto& [w, h, s, art] : cache)
+            std::lock_guard lock(g_cardMutex);
+            for (auto& [w, h, s, art] : g_cards)
                 if (w == _size.x && h == _size.y && s == _s) {
                     _canvas = art;
                     return;
@@ -280,9 +282,9 @@ private:
         };
         // Stroke sits just inside the edge so the card keeps its 12 px inset.
         DrawShape(box, sdf, st, 0, 1);
-        std::lock_guard lock(mutex);
-        if (cache.size() >= 4) cache.erase(cache.begin());
-        cache.emplace_back(_size.x, _size.y, _s, _canvas);
+        std::lock_guard lock(g_cardMutex);
+        if (g_cards.size() >= 4) g_cards.erase(g_cards.begin());
+        g_cards.emplace_back(_size.x, _size.y, _s, _canvas);
     }
 
     // --- inline runs of text and emoji --------------------------------------------------
@@ -591,6 +593,12 @@ private:
     }
 };
 }  // namespace
+
+void ReleasePictureRecipeCaches() {
+    std::lock_guard lock(g_cardMutex);
+    g_cards.clear();
+    g_cards.shrink_to_fit();
+}
 
 RecipeRaster RasterizePictureRecipe(const std::string& jsonText, float scale) {
     RecipeRaster out;

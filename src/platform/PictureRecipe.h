@@ -15,5 +15,7 @@ struct RecipeRaster {
     std::vector<std::string> missingEmoji;
 };
 RecipeRaster RasterizePictureRecipe(const std::string& jsonText, float scale);
+// Lets go of the art kept for the next picture of the same kind (the card backgrounds).
+void ReleasePictureRecipeCaches();
 
 }  // namespace lx

@@ -47,10 +47,11 @@ constexpr size_t kScreensOfIdlePictures = 2;
 size_t g_budget = kScreensOfIdlePictures * (540u * 960 * 4);
 float g_scale = 0.5f;
 
-size_t g_undrawnCap = 540u * 960 * 4;
+size_t g_undrawnCap = 540u * 960 * 2;
 uint64_t g_loads = 0;
 
-// A screen is built with its hidden popups and pages at once: past the cap, the CPU pixels of
+// A screen is built with its hidden popups and pages at once: past the cap (half a screen of
+// pixels; a whole one measured 0.5 MiB more at the peak, for no less CPU), the CPU pixels of
 // the oldest pictures not drawn yet go at once (not a few frames later), so that building does
 // not raise the peak. Drawing one makes its pixels again (the disk cache keeps the slow ones).
 void CapUndrawnPixels(const Texture* keep) {
@@ -299,6 +300,7 @@ void Resources::UnloadUnusedAssets() {
     }
     Fonts::TrimCache();
     Fonts::FlushGlyphCaches();
+    ReleasePictureRecipeCaches();
 #ifdef __GLIBC__
     malloc_trim(0);  // hand the freed pages back: a closed screen's pictures are gone for good
 #endif
@@ -328,6 +330,8 @@ void Resources::DropUndrawnPixels() {
         if (g_frame - c.loadedInFrame > uint64_t(kUndrawnGraceFrames)) c.texture->DropPixels();
         else g_youngPictures = true;
     }
+    // The burst of loading is over: what it kept to load faster goes too.
+    if (!g_youngPictures) ReleasePictureRecipeCaches();
 }
 
 void Resources::SetCacheBudget(size_t bytes) {
@@ -339,8 +343,8 @@ void Resources::SetCacheBudget(size_t bytes) {
 void Resources::SetScreenSize(int w, int h) {
     std::lock_guard lock(g_mutex);
     if (w <= 0 || h <= 0) return;
-    g_undrawnCap = size_t(w) * size_t(h) * 4;
-    g_budget = kScreensOfIdlePictures * g_undrawnCap;
+    g_undrawnCap = size_t(w) * size_t(h) * 2;
+    g_budget = kScreensOfIdlePictures * size_t(w) * size_t(h) * 4;
     TrimToBudget();
 }
 

@@ -175,12 +175,12 @@ TEST_F(ResourcesTest, UploadedPicturesLetGoOfTheirPixelsAndMakeThemAgain) {
     }
 }
 
-// Pictures of hidden popups and pages hold no CPU pixels: past a screenful the oldest go at
-// once, the rest after a few frames undrawn; asked for, they come back from the file.
-TEST_F(ResourcesTest, PicturesNotDrawnLetGoOfTheirPixelsPastAScreenfulAndAfterAFewFrames) {
+// Pictures of hidden popups and pages hold no CPU pixels: past half a screenful the oldest go
+// at once, the rest after a few frames undrawn; asked for, they come back from the file.
+TEST_F(ResourcesTest, PicturesNotDrawnLetGoOfTheirPixelsPastHalfAScreenAndAfterAFewFrames) {
     const uint32_t colours[] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF};
     for (int i = 0; i < 3; ++i) WritePng("Sprites/p" + std::to_string(i) + ".png", 16, 16, colours[i]);  // 1 KiB each
-    Resources::SetScreenSize(16, 32);  // a screen of 2 KiB: two of them
+    Resources::SetScreenSize(16, 64);  // half a screen is 2 KiB: two of them
     std::vector<std::shared_ptr<Texture>> held;
     for (int i = 0; i < 3; ++i) held.push_back(Resources::LoadTexture("Sprites/p" + std::to_string(i)));
     EXPECT_FALSE(held[0]->HoldsPixels()) << "the oldest went when the third came";

@@ -3,6 +3,8 @@
 #include <map>
 
 #include "platform/EmojiText.h"
+#include "platform/Fonts.h"
+#include "platform/RasterCanvas.h"
 #include "platform/Node.h"
 #include "platform/Renderer.h"
 #include "platform/SceneRenderer.h"
@@ -202,6 +204,23 @@ TEST(TextLayout, EmojiGoToTheirOwnRunsAndPaintInColour) {
         }
     EXPECT_GT(yellow, 200) << "the bee is yellow";
     EXPECT_EQ(blackOutside, 0) << "text runs keep the text colour";
+}
+
+// The emoji font's glyph cache is emptied past a few distinct emoji (each a large bitmap): an
+// emoji drawn again after that looks the same.
+TEST(TextLayout, EmojiDrawnAgainAfterTheGlyphCacheEmptiedLookTheSame) {
+    auto pixels = [](const std::string& cluster) {
+        RasterCanvas c = Fonts::RenderEmoji(cluster);
+        std::vector<float> out;
+        for (int y = 0; y < c.Height(); ++y)
+            for (int x = 0; x < c.Width(); ++x) out.insert(out.end(), c.At(x, y), c.At(x, y) + 4);
+        return out;
+    };
+    const auto bee = pixels("🐝");
+    ASSERT_FALSE(bee.empty());
+    for (const char* other : {"🐶", "🐱", "🦊", "🐻", "🐼", "🐨", "🐯", "🦁", "🐮", "🐷", "🐸", "🐵"})
+        EXPECT_FALSE(pixels(other).empty()) << other;
+    EXPECT_EQ(pixels("🐝"), bee);
 }
 
 TEST(TextLayout, AutoShrinkFitsTheBox) {
