@@ -423,26 +423,30 @@ void Storage::ForgetAllTops() {
 std::vector<LeaderboardRecord> Storage::AroundOwner(const std::string& leaderboard, const std::string& ownerId,
                                                     int limit) {
     auto db = _pool.Acquire();
-    auto own = db->Query(std::string("SELECT ") + kRecordColumns + ", r.reach_key FROM leaderboard_records r JOIN users u "
-                                                                  "ON u.id = r.owner_id WHERE r.leaderboard = ? AND r.owner_id = ?",
-                         {leaderboard, ownerId});
+    // The owner's record and rank in one statement, of one moment: 1 + the players of the bands
+    // above, of the scores above within the owner's band (its scores run up to score | 63), and
+    // the equal scores that rank before. Those are counted as three ranges of the ranking index:
+    // SQLite seeks a row value compared with the outer row's only by its first column, and then
+    // tests the whole value on every record of the score.
+    auto own = db->Query(
+        std::string("SELECT ") + kRecordColumns +
+            ", r.reach_key, CAST(1 + COALESCE((SELECT SUM(players) FROM leaderboard_band_counts b WHERE "
+            "b.leaderboard = r.leaderboard AND b.band > (r.score >> 6)), 0) + COALESCE((SELECT SUM(players) FROM "
+            "leaderboard_score_counts c WHERE c.leaderboard = r.leaderboard AND c.score > r.score AND c.score <= "
+            "(r.score | 63)), 0) + (SELECT COUNT(*) FROM leaderboard_records e WHERE e.leaderboard = r.leaderboard AND "
+            "e.score = r.score AND e.subscore > r.subscore) + (SELECT COUNT(*) FROM leaderboard_records e WHERE "
+            "e.leaderboard = r.leaderboard AND e.score = r.score AND e.subscore = r.subscore AND e.reach_key > "
+            "r.reach_key) + (SELECT COUNT(*) FROM leaderboard_records e WHERE e.leaderboard = r.leaderboard AND "
+            "e.score = r.score AND e.subscore = r.subscore AND e.reach_key = r.reach_key AND e.owner_id > r.owner_id) "
+            "AS BIGINT) FROM leaderboard_records r JOIN users u ON u.id = r.owner_id WHERE r.leaderboard = ? AND "
+            "r.owner_id = ?",
+        {leaderboard, ownerId});
     if (own.empty()) return {};
     const DbRow& o = own[0];
+    const std::int64_t rank = o.Int(6);
     const std::vector<DbValue> key = {leaderboard, o.Int(2), o.Int(3), o.Int(5), o.Text(0)};
     const std::string where = " FROM leaderboard_records r JOIN users u ON u.id = r.owner_id WHERE r.leaderboard = ? AND "
                               "(r.score, r.subscore, r.reach_key, r.owner_id) ";
-    // The bands above, the scores above within the owner's band (its scores run up to score | 63),
-    // then the equal scores that rank before: in one statement, so all three are of one moment.
-    const std::int64_t score = o.Int(2);
-    const std::int64_t rank =
-        1 + db->Query("SELECT CAST(COALESCE((SELECT SUM(players) FROM leaderboard_band_counts WHERE leaderboard = ? "
-                      "AND band > ?), 0) + COALESCE((SELECT SUM(players) FROM leaderboard_score_counts WHERE "
-                      "leaderboard = ? AND score > ? AND score <= ?), 0) + (SELECT COUNT(*) FROM leaderboard_records r "
-                      "WHERE r.leaderboard = ? AND r.score = ? AND (r.subscore, r.reach_key, r.owner_id) > (?, ?, ?)) "
-                      "AS BIGINT)",
-                      {leaderboard, score >> 6, leaderboard, score, score | 63, leaderboard, score, o.Int(3), o.Int(5),
-                       o.Text(0)})[0]
-                .Int(0);
     std::vector<DbValue> params = key;
     params.emplace_back(std::int64_t{limit - 1});
     std::vector<DbRow> better, worse;
