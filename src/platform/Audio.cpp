@@ -9,6 +9,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <thread>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 #if defined(__linux__) && !defined(__EMSCRIPTEN__)
 #include <dlfcn.h>
 #endif
@@ -110,6 +113,37 @@ static void QuietAlsa() {
 }
 #else
 static void QuietAlsa() {}
+#endif
+
+#ifdef __EMSCRIPTEN__
+// Chromium renders a running AudioContext in its audio process (~0.7 % of a core) and SDL
+// feeds it from the page's main thread, even when every channel is silent (the music switched
+// off plays on at volume 0). So the context is suspended while nothing audible plays and
+// resumed when something does.
+static void FollowAudibility() {
+    bool audible = false;
+    for (int i = 0; i < kChannels && !audible; ++i) audible = g_mix.Playing(i) && g_mix.Volume(i, -1) > 0;
+    static int shown = -1;
+    if (int(audible) == shown) return;
+    shown = int(audible);
+    // Unconditionally: the context runs its calls in order, and a resume still pending when
+    // the last sound stops must be followed by this suspend. The page's own resume on the
+    // first touches (autoplay) would wake a silent context: it is put back to sleep.
+    EM_ASM({
+        var c = Module['SDL2'] && Module['SDL2'].audioContext;
+        if (!c) return;
+        Module['lexorraSilent'] = !$0;
+        if (!c.lexorraFollows) {
+            c.lexorraFollows = true;
+            c.addEventListener('statechange', function() {
+                if (Module['lexorraSilent'] && c.state === 'running') c.suspend();
+            });
+        }
+        if ($0) c.resume(); else c.suspend();
+    }, audible);
+}
+#else
+static void FollowAudibility() {}
 #endif
 
 static bool OpenMixer() {
@@ -275,6 +309,7 @@ void Audio::ReleaseChannel(int channel) {
     if (channel < 0 || channel >= kChannels) return;
     if (_open) g_mix.HaltChannel(channel);
     g_channelUsed[channel] = false;
+    if (_open) FollowAudibility();
 }
 
 void AudioSource::Play() {
@@ -292,6 +327,7 @@ void AudioSource::Sound() {
     g_mix.PlayChannel(_channel, clip->chunk, loop ? -1 : 0);
     g_channelClip[_channel] = clip->name;
     _sounding = true;
+    FollowAudibility();
 }
 
 void AudioSource::Stop() {
@@ -304,7 +340,10 @@ void AudioSource::Stop() {
 void AudioSource::ApplyVolume() {
     if (_channel < 0) return;
     float v = std::clamp(volume, 0.f, 1.f) * Audio::GroupGain(group);
-    g_mix.Volume(_channel, int(std::lround(v * MIX_MAX_VOLUME)));
+    const int level = int(std::lround(v * MIX_MAX_VOLUME));
+    if (g_mix.Volume(_channel, -1) == level) return;
+    g_mix.Volume(_channel, level);
+    FollowAudibility();
 }
 
 void AudioSource::Update() {
