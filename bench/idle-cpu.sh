@@ -18,7 +18,8 @@
 #   RENDERER   default auto
 #   CPUS       cores the game, Xvfb and tuxtype run on (default 10-14, kept free for benchmarks)
 #   STARTS     warm exec→first-frame launches (default 7; 0 skips)
-#   SHOTS      a folder: a screenshot of each screen as measured goes there
+#   SHOTS      a folder: a screenshot of each screen as measured goes there (the read-back and
+#              the PNG raise the peak RSS by ~3.4 MiB: measure memory without it)
 #   MAPS       a folder: each screen's resident memory by mapping (smaps) goes there
 # Installs what it needs (Xvfb, xdotool, tuxtype) when missing and run as root.
 set -euo pipefail
