@@ -14,7 +14,15 @@ trap '[ -n "$first" ] && kill -9 "$first" 2>/dev/null' EXIT
 first=$!
 for _ in $(seq 200); do [ -s "$WORK/data/preferences.json" ] && break; sleep 0.05; done
 [ -s "$WORK/data/preferences.json" ] || { echo "FAIL: the first game never saved"; cat "$WORK/first.out"; exit 1; }
+# Its start saves more than once (the launch count, then what the first screens settle): take the
+# save once it has stood still for a second, so only the second game could change it afterwards.
 before=$(cat "$WORK/data/preferences.json")
+for _ in $(seq 20); do
+  sleep 1
+  now=$(cat "$WORK/data/preferences.json")
+  [ "$now" = "$before" ] && break
+  before=$now
+done
 
 for mode in --headless ""; do  # a script run, and a windowed launch (offscreen: no window to see)
   "$GAME" $mode --data-dir "$WORK/data" --script "$WORK/quit.txt" >"$WORK/second.out" 2>"$WORK/second.err"
