@@ -98,7 +98,7 @@ void Sequence::Render(int loop, double pos) {
 
 void Sequence::Sweep(double from, double to, bool callbacks) {
     if (from == to) return;
-    auto drive = [this](Item& it, double local) {
+    auto drive = [](Item& it, double local) {
         Tween& c = *it.tween;
         if (c.LifeExpired()) { c.KillSilently(); return; }
         if (!c.Startup()) return;
