@@ -61,12 +61,6 @@ json UserJson(const User& u) {
             {"create_time", u.createTime}, {"update_time", u.updateTime}};
 }
 
-json Records(const std::vector<LeaderboardRecord>& list) {
-    json out = json::array();
-    for (const auto& r : list) out.push_back(RecordJson(r));
-    return out;
-}
-
 int LimitParam(const Request& req, int fallback) {
     if (!req.HasParam("limit")) return fallback;
     const std::string v = req.Param("limit");
@@ -193,9 +187,7 @@ void InstallRoutes(Routes& http, ApiContext& api) {
         const std::string& board = Leaderboard(req);
         // Every reader of one list gets the same reply: it is rendered once per list.
         const auto top = api.storage.Top(board, LimitParam(req, 20));
-        ReplyText(res, 200, top->Text([](const std::vector<LeaderboardRecord>& records) {
-            return JsonText({{"records", Records(records)}});
-        }));
+        ReplyText(res, 200, top->Text(RecordsJsonText));
     }), reads);
 
     http.Get(R"(/v1/leaderboard/([A-Za-z0-9_]{1,32})/around)",
@@ -204,7 +196,7 @@ void InstallRoutes(Routes& http, ApiContext& api) {
                  const std::string& board = Leaderboard(req);
                  if (req.HasParam("owner_id")) owner = req.Param("owner_id");
                  if (owner.size() > 64 || !IsPrintableText(owner)) throw ApiError{400, "bad_request", "Malformed owner id."};
-                 Reply(res, 200, {{"records", Records(api.storage.AroundOwner(board, owner, LimitParam(req, 1)))}});
+                 ReplyText(res, 200, RecordsJsonText(api.storage.AroundOwner(board, owner, LimitParam(req, 1))));
              }), reads);
 }
 

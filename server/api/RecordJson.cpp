@@ -23,23 +23,28 @@ void AppendString(std::string& out, const std::string& s) {
     out += '"';
 }
 
-void Key(std::string& out, const char* name) {
-    if (out.size() > 1) out += ',';
-    out += '"';
-    out += name;
-    out += "\":";
-}
-
-void Field(std::string& out, const char* name, const std::string& value) {
-    Key(out, name);
-    AppendString(out, value);
-}
-
-void Field(std::string& out, const char* name, std::int64_t value) {
-    Key(out, name);
+void Int(std::string& out, std::int64_t value) {
     char digits[24];
     out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
 }
+
+// The keys in the JSON library's order (sorted).
+void AppendRecord(std::string& out, const LeaderboardRecord& r) {
+    out += "{\"leaderboard_id\":";
+    AppendString(out, r.leaderboard);
+    out += ",\"owner_id\":";
+    AppendString(out, r.ownerId);
+    for (const auto& [key, n] : {std::pair{",\"rank\":", r.rank}, {",\"score\":", r.score},
+                                 {",\"subscore\":", r.subscore}, {",\"update_time\":", r.updateTime}}) {
+        out += key;
+        Int(out, n);
+    }
+    out += ",\"username\":";
+    AppendString(out, r.username);
+    out += '}';
+}
+
+constexpr size_t kRecordTextGuess = 160;
 
 }  // namespace
 
@@ -50,16 +55,20 @@ nlohmann::json RecordJson(const LeaderboardRecord& r) {
 
 std::string RecordJsonText(const LeaderboardRecord& r) {
     std::string out;
-    out.reserve(160 + r.ownerId.size() + r.username.size());
-    out += '{';
-    // The keys in the JSON library's order (sorted).
-    Field(out, "leaderboard_id", r.leaderboard);
-    Field(out, "owner_id", r.ownerId);
-    for (const auto& [name, n] : {std::pair{"rank", r.rank}, {"score", r.score}, {"subscore", r.subscore},
-                                  {"update_time", r.updateTime}})
-        Field(out, name, n);
-    Field(out, "username", r.username);
-    out += '}';
+    out.reserve(kRecordTextGuess + r.ownerId.size() + r.username.size());
+    AppendRecord(out, r);
+    return out;
+}
+
+std::string RecordsJsonText(const std::vector<LeaderboardRecord>& records) {
+    std::string out;
+    out.reserve(16 + kRecordTextGuess * records.size());
+    out += "{\"records\":[";
+    for (size_t i = 0; i < records.size(); ++i) {
+        if (i > 0) out += ',';
+        AppendRecord(out, records[i]);
+    }
+    out += "]}";
     return out;
 }
 
