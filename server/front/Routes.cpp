@@ -24,7 +24,7 @@ void Routes::AddAsync(const std::string& method, const std::string& pattern, Asy
 }
 
 void Routes::Insert(const std::string& pattern, Route route) {
-    if (IsPattern(pattern)) _patterns.push_back({std::regex(pattern), std::move(route)});
+    if (IsPattern(pattern)) _patterns.push_back({PathPattern::Compile(pattern), std::regex(pattern), std::move(route)});
     else _exact[pattern].push_back(std::move(route));
 }
 
@@ -48,7 +48,12 @@ const Route& Routes::Find(const std::string& method, const std::string& path, st
     }
     std::smatch m;
     for (const auto& p : _patterns) {
-        if (p.route.method != method || !std::regex_match(path, m, p.re)) continue;
+        if (p.route.method != method) continue;
+        if (p.plain) {
+            if (p.plain->Match(path, matches)) return p.route;
+            continue;
+        }
+        if (!std::regex_match(path, m, p.re)) continue;
         for (const auto& g : m) matches.push_back(g.str());
         return p.route;
     }

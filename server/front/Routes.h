@@ -1,8 +1,10 @@
 #pragma once
 #include "front/HttpMessage.h"
+#include "front/PathPattern.h"
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <string>
 #include <unordered_map>
@@ -77,6 +79,7 @@ public:
 private:
     void Insert(const std::string& pattern, Route route);
     struct Pattern {
+        std::optional<PathPattern> plain;  // when it has that shape, matched without the regex
         std::regex re;
         Route route;
     };
