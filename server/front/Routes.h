@@ -56,8 +56,8 @@ struct Route {
     AsyncHandler async;  // instead of handler
 };
 
-// What one listener answers: exact paths, patterns (std::regex over the decoded path, its groups
-// in Request::matches), a fallback for everything else (404 unless set), and optionally the
+// What one listener answers: exact paths, patterns (regex syntax over the decoded path, its groups
+// in Request::matches; the simple shapes matched by PathPattern), a fallback for everything else (404 unless set), and optionally the
 // socket's upgrade path. Filled before the front starts, read-only afterwards.
 class Routes {
 public:
