@@ -5,12 +5,19 @@
 #include "platform/Image.h"
 #include "platform/Log.h"
 #include "platform/Node.h"
+#include "platform/Resources.h"
 
 namespace lx {
 
 float FrameAnimation::Clip::Duration(size_t frame) const {
     if (durations.empty()) return 0.1f;
     return durations[std::min(frame, durations.size() - 1)];
+}
+
+bool FrameAnimation::ShownAgain(const Clip& clip, const std::string& path, size_t from) {
+    for (size_t i = from; i < clip.frames.size(); ++i)
+        if (clip.frames[i] == path) return true;
+    return false;
 }
 
 void FrameAnimation::AddClip(Clip clip) {
@@ -54,8 +61,14 @@ void FrameAnimation::EnterFrame(int frame) {
     _frame = frame;
     if (auto* img = GetNode()->GetComponent<Image>()) {
         const std::string& path = clip->frames[size_t(frame)];
-        if (img->spritePath != path && !img->SetSprite(path))
-            LogError() << "FrameAnimation: missing sprite " << path;
+        if (img->spritePath != path) {
+            const std::string left = img->spritePath;
+            if (!img->SetSprite(path)) LogError() << "FrameAnimation: missing sprite " << path;
+            // A one-shot clip's frame that does not come again would only sit in the picture
+            // cache beside the frames still to come: let it go now, not at the next unload.
+            if (!clip->loop && !ShownAgain(*clip, left, size_t(frame)))
+                Resources::ReleaseIfIdle(left);
+        }
     }
     unsigned gen = _generation;
     // Copy the names: a handler may replace the clip.

@@ -43,6 +43,7 @@ public:
 
 private:
     void EnterFrame(int frame);
+    static bool ShownAgain(const Clip& clip, const std::string& path, size_t from);
     std::vector<Clip> _clips;
     std::string _current;
     int _frame = 0;

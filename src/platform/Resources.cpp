@@ -360,6 +360,17 @@ void Resources::Release(const std::string& path) {
     g_cache.erase(path);
 }
 
+void Resources::ReleaseIfIdle(const std::string& path) {
+    std::lock_guard lock(g_mutex);
+    auto it = g_cache.find(path);
+    if (it != g_cache.end() && it->second.texture.use_count() == 1) g_cache.erase(it);
+}
+
+bool Resources::IsCached(const std::string& path) {
+    std::lock_guard lock(g_mutex);
+    return g_cache.count(path) > 0;
+}
+
 size_t Resources::CachedCount() {
     std::lock_guard lock(g_mutex);
     return g_cache.size();

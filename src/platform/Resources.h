@@ -49,7 +49,10 @@ public:
     static constexpr int kUndrawnGraceFrames = 2;
     static size_t CachedBytes();
     static void Release(const std::string& path);
+    // Drops the cached picture if only the cache holds it (a frame not shown again).
+    static void ReleaseIfIdle(const std::string& path);
     static size_t CachedCount();
+    static bool IsCached(const std::string& path);
 
     // Output pixels per design pixel; vector pictures are rasterised at it. Changing it drops
     // the cache so later loads are crisp at the new size.

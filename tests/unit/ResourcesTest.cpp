@@ -5,7 +5,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/Clock.h"
+#include "platform/FrameAnimation.h"
+#include "platform/Image.h"
 #include "platform/Log.h"
+#include "platform/Node.h"
 #include "platform/Paths.h"
 #include "platform/PictureDiskCache.h"
 #include "platform/Resources.h"
@@ -119,6 +123,37 @@ TEST_F(ResourcesTest, CacheKeepsHeldTexturesUntilUnused) {
     Resources::Release("Sprites/c");
     EXPECT_EQ(Resources::CachedCount(), 0u);
     EXPECT_NE(again->Surface(), nullptr) << "a released texture stays valid for its holders";
+}
+
+// A one-shot clip lets its frames go from the cache once they will not be shown again; a
+// looping clip and a frame still to come keep theirs.
+TEST_F(ResourcesTest, OneShotClipReleasesFramesItIsDoneWith) {
+    for (const char* f : {"Sprites/f0.pic", "Sprites/f1.pic", "Sprites/f2.pic"}) Write(f, kPic);
+    Node node("Anim");
+    node.AddComponent<Image>();
+    auto* anim = node.AddComponent<FrameAnimation>();
+    anim->AddClip({"once", {"Sprites/f0", "Sprites/f1", "Sprites/f0", "Sprites/f2"}, {0.1f}, false, {}});
+    anim->AddClip({"loop", {"Sprites/f1", "Sprites/f2"}, {0.1f}, true, {}});
+    Time::Reset();
+    auto step = [&] { Time::Advance(0.1f); anim->Update(); };
+    auto cached = [] {
+        std::vector<bool> in;
+        for (const char* p : {"Sprites/f0", "Sprites/f1", "Sprites/f2"})
+            in.push_back(Resources::IsCached(p));
+        return in;
+    };
+    ASSERT_TRUE(anim->Play("once"));
+    step();  // f1: f0 comes again
+    EXPECT_EQ(cached(), (std::vector<bool>{true, true, false}));
+    step();  // f0 again: f1 is done with
+    EXPECT_EQ(cached(), (std::vector<bool>{true, false, false}));
+    step();  // f2, the held last frame
+    EXPECT_EQ(cached(), (std::vector<bool>{false, false, true}));
+    ASSERT_TRUE(anim->Play("loop"));
+    step();
+    step();
+    EXPECT_EQ(cached(), (std::vector<bool>{false, true, true})) << "a loop keeps its frames";
+    EXPECT_TRUE(errors.empty());
 }
 
 TEST_F(ResourcesTest, MissingAndTraversingPathsAreRefusedWithOneLine) {
